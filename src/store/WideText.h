@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace cwx {
+
+// Reads a number the way the settings files are read: optional leading white space, an
+// optional sign, then decimal digits up to the first other character; no digits give 0.
+// Values beyond the 32-bit range are clamped.
+[[nodiscard]] int wtoi(std::wstring_view text);
+
+// Decimal text of a number ("%d").
+[[nodiscard]] std::wstring decimalText(long long number);
+
+// Lower-cases ASCII letters, as the phone's runtime does for paths and window texts.
+[[nodiscard]] std::wstring lowerCase(std::wstring_view text);
+
+// The settings files are 8-bit text: every byte is one character (0..255) and back.
+[[nodiscard]] std::wstring widenBytes(std::string_view bytes);
+// Characters above 255 become '?'.
+[[nodiscard]] std::string narrowText(std::wstring_view text);
+
+}  // namespace cwx
