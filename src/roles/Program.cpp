@@ -1,0 +1,98 @@
+#include "roles/Program.h"
+
+#include "apply/ModeApplier.h"
+#include "roles/CommandLine.h"
+#include "roles/Companions.h"
+#include "roles/WakeForSwitch.h"
+#include "store/SettingsFiles.h"
+#include "store/TagFile.h"
+#include "store/WideText.h"
+
+namespace cwx {
+
+Program::Program(platform::Platform& platform, DeviceSettings& settings, std::ostream& notices)
+    : platform_(platform), settings_(settings), notices_(notices) {}
+
+int Program::run(const std::vector<std::wstring>& words) {
+    prepareFirstRun(platform_);
+    folder_ = installFolder(platform_.processes.moduleFileName());
+
+    RoleChoice choice = chooseRole(words);
+    switch (choice.role) {
+    case Role::Picker: unavailable("the mode picker"); break;
+    case Role::Menu: unavailable("the mode menu"); break;
+    case Role::Tools: toolsRole(); break;
+    case Role::WakeUp: wakeUpRole(); break;
+    case Role::ReArm: unavailable("arming the next automatic switch"); break;
+    case Role::SetMode: setMode(choice.modeWord); break;
+    case Role::None: break;
+    }
+    ensureWatcher();
+    return 0;
+}
+
+void Program::applyMode(const std::wstring& modePath) {
+    ModeApplier applier(platform_, settings_);
+    applier.apply(modePath);
+    applier.applyNotifications(modePath);
+}
+
+void Program::setMode(std::wstring_view word) {
+    int mode = wtoi(word);
+    std::wstring modePath = modeFilePath(folder_, mode);
+    {
+        TagFile modeFile(platform_.files);
+        if (!modeFile.load(modePath))
+            return;
+        modeFile.close();
+    }
+    {
+        TagFile global(platform_.files);
+        global.load(globalSettingsPath(folder_));
+        global.set(L"DefaultMode", decimalText(mode));
+        global.set(L"SwitchOption", L"1");
+        global.save();
+        global.close();
+    }
+    refreshCompanions(platform_.windows);
+    applyMode(modePath);
+}
+
+void Program::toolsRole() {
+    unavailable("the tools window");
+    std::wstring defaultMode;
+    {
+        TagFile global(platform_.files);
+        global.load(globalSettingsPath(folder_));
+        defaultMode = global.get(L"DefaultMode");
+        global.close();
+    }
+    refreshCompanions(platform_.windows);
+    applyMode(modeFilePath(folder_, std::wstring_view(defaultMode)));
+    unavailable("arming the next automatic switch");
+}
+
+void Program::wakeUpRole() {
+    std::uintptr_t timer = wakeForSwitch(platform_);
+    unavailable("the wake-up handling of time and calendar rules");
+    // The idle key only has to keep the phone awake while the wake-up is handled.
+    if (timer != 0)
+        platform_.loop.killTimer(0, timer);
+}
+
+void Program::ensureWatcher() {
+    if (findTopLevelWindow(platform_.windows, L"CWXWnd") != 0)
+        return;
+    TagFile global(platform_.files);
+    global.load(globalSettingsPath(folder_));
+    bool wanted = global.get(L"WatchCalendar") == L"1" || global.get(L"WatchPhone") == L"1";
+    global.close();
+    if (wanted)
+        unavailable("the background watcher");
+}
+
+void Program::unavailable(std::string_view what) {
+    notices_ << "CWXTools: " << what << " is not available in this build yet\n";
+}
+
+}  // namespace cwx

@@ -1,0 +1,36 @@
+#pragma once
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apply/DeviceSettings.h"
+#include "platform/Platform.h"
+
+namespace cwx {
+
+// One start of CWXTools: first-run preparation, exactly one role chosen by the command line,
+// then ensureWatcher. Operations that this build does not have yet say so on `notices`
+// and do nothing else.
+class Program {
+public:
+    Program(platform::Platform& platform, DeviceSettings& settings, std::ostream& notices);
+
+    // Words after the program name. Always returns 0.
+    int run(const std::vector<std::wstring>& words);
+    void ensureWatcher();
+
+private:
+    void setMode(std::wstring_view word);
+    void toolsRole();
+    void wakeUpRole();
+    void applyMode(const std::wstring& modePath);
+    void unavailable(std::string_view what);
+
+    platform::Platform& platform_;
+    DeviceSettings& settings_;
+    std::ostream& notices_;
+    std::wstring folder_;
+};
+
+}  // namespace cwx
