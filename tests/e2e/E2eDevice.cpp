@@ -1,0 +1,125 @@
+#include "e2e/E2eDevice.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace cwx::e2e {
+
+std::string binDir() { return CWX_BIN_DIR; }
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
+}
+
+E2eDevice::E2eDevice() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cwx-e2e-XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    root_ = made ? std::filesystem::path(made) / "device" : std::filesystem::path();
+}
+
+E2eDevice::~E2eDevice() {
+    std::error_code ignored;
+    if (!root_.empty())
+        std::filesystem::remove_all(root_.parent_path(), ignored);
+}
+
+RunResult E2eDevice::run(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds) const {
+    RunResult result;
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
+        return result;
+    std::string path = binDir() + "/" + program;
+    std::vector<char*> argv;
+    argv.push_back(path.data());
+    std::vector<std::string> copies(args);
+    for (auto& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string deviceEnv = "CWX_DEVICE=" + root_.string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outPipe[1], 1);
+        ::dup2(errPipe[1], 2);
+        ::putenv(deviceEnv.data());
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    bool timedOut = false;
+    while (open > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        if (::poll(fds, 2, static_cast<int>(left.count())) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buffer[4096];
+            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0)
+            ::close(f.fd);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = timedOut ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    return result;
+}
+
+std::string E2eDevice::tool(const std::vector<std::string>& args) const {
+    RunResult r = run("cwxdevice", args);
+    std::string shown;
+    for (const auto& a : args)
+        shown += a + " ";
+    EXPECT_EQ(r.exitCode, 0) << "cwxdevice " << shown << "\n" << r.err;
+    return r.out;
+}
+
+std::filesystem::path E2eDevice::hostPath(const std::string& devicePath) const {
+    std::string out = tool({"path", devicePath});
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+std::string E2eDevice::readDeviceFile(const std::string& devicePath) const {
+    std::ifstream in(hostPath(devicePath), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+}  // namespace cwx::e2e
