@@ -130,7 +130,7 @@ bool DeviceTelephony::deliver(LineHandle line, LineMessage message) {
     return true;
 }
 
-TapiResult DeviceTelephony::phoneInitializeEx(PhoneApp& app, std::wstring_view appName, std::uint32_t& deviceCount,
+TapiResult DeviceTelephony::phoneInitializeEx(PhoneAppHandle& app, std::wstring_view appName, std::uint32_t& deviceCount,
                                               std::uint32_t& apiVersion, std::uint32_t /*options*/) {
     if (apiVersion < TAPI_VERSION_2_0)
         return PHONEERR_INCOMPATIBLEAPIVERSION;
@@ -141,7 +141,7 @@ TapiResult DeviceTelephony::phoneInitializeEx(PhoneApp& app, std::wstring_view a
     return 0;
 }
 
-TapiResult DeviceTelephony::phoneNegotiateAPIVersion(PhoneApp app, std::uint32_t device, std::uint32_t lowVersion,
+TapiResult DeviceTelephony::phoneNegotiateAPIVersion(PhoneAppHandle app, std::uint32_t device, std::uint32_t lowVersion,
                                                      std::uint32_t highVersion, std::uint32_t& version) {
     if (!phoneApps_.contains(app))
         return PHONEERR_INVALAPPHANDLE;
@@ -153,7 +153,7 @@ TapiResult DeviceTelephony::phoneNegotiateAPIVersion(PhoneApp app, std::uint32_t
     return 0;
 }
 
-TapiResult DeviceTelephony::phoneGetDevCaps(PhoneApp app, std::uint32_t device, std::uint32_t version,
+TapiResult DeviceTelephony::phoneGetDevCaps(PhoneAppHandle app, std::uint32_t device, std::uint32_t version,
                                             PhoneDevCaps& caps) {
     if (!phoneApps_.contains(app))
         return PHONEERR_INVALAPPHANDLE;
@@ -165,7 +165,7 @@ TapiResult DeviceTelephony::phoneGetDevCaps(PhoneApp app, std::uint32_t device, 
     return 0;
 }
 
-TapiResult DeviceTelephony::phoneOpen(PhoneApp app, std::uint32_t device, PhoneHandle& phone, std::uint32_t version,
+TapiResult DeviceTelephony::phoneOpen(PhoneAppHandle app, std::uint32_t device, PhoneHandle& phone, std::uint32_t version,
                                       std::uint32_t extVersion, std::uint32_t privilege) {
     if (!phoneApps_.contains(app))
         return PHONEERR_INVALAPPHANDLE;
@@ -182,7 +182,7 @@ TapiResult DeviceTelephony::phoneOpen(PhoneApp app, std::uint32_t device, PhoneH
     return 0;
 }
 
-TapiResult DeviceTelephony::phoneNegotiateExtVersion(PhoneApp app, std::uint32_t device, std::uint32_t version,
+TapiResult DeviceTelephony::phoneNegotiateExtVersion(PhoneAppHandle app, std::uint32_t device, std::uint32_t version,
                                                      std::uint32_t lowExtVersion, std::uint32_t highExtVersion,
                                                      std::uint32_t& extVersion) {
     if (!phoneApps_.contains(app))
@@ -217,7 +217,7 @@ TapiResult DeviceTelephony::phoneClose(PhoneHandle phone) {
     return phones_.erase(phone) == 1 ? 0 : PHONEERR_INVALPHONEHANDLE;
 }
 
-TapiResult DeviceTelephony::phoneShutdown(PhoneApp app) {
+TapiResult DeviceTelephony::phoneShutdown(PhoneAppHandle app) {
     if (phoneApps_.erase(app) == 0)
         return PHONEERR_INVALAPPHANDLE;
     std::erase_if(phones_, [app](const auto& entry) { return entry.second.app == app; });

@@ -37,23 +37,23 @@ public:
     platform::TapiResult lineClose(platform::LineHandle line) override;
     platform::TapiResult lineShutdown(platform::LineApp app) override;
 
-    platform::TapiResult phoneInitializeEx(platform::PhoneApp& app, std::wstring_view appName,
+    platform::TapiResult phoneInitializeEx(platform::PhoneAppHandle& app, std::wstring_view appName,
                                            std::uint32_t& deviceCount, std::uint32_t& apiVersion,
                                            std::uint32_t options) override;
-    platform::TapiResult phoneNegotiateAPIVersion(platform::PhoneApp app, std::uint32_t device,
+    platform::TapiResult phoneNegotiateAPIVersion(platform::PhoneAppHandle app, std::uint32_t device,
                                                   std::uint32_t lowVersion, std::uint32_t highVersion,
                                                   std::uint32_t& version) override;
-    platform::TapiResult phoneGetDevCaps(platform::PhoneApp app, std::uint32_t device, std::uint32_t version,
+    platform::TapiResult phoneGetDevCaps(platform::PhoneAppHandle app, std::uint32_t device, std::uint32_t version,
                                          platform::PhoneDevCaps& caps) override;
-    platform::TapiResult phoneOpen(platform::PhoneApp app, std::uint32_t device, platform::PhoneHandle& phone,
+    platform::TapiResult phoneOpen(platform::PhoneAppHandle app, std::uint32_t device, platform::PhoneHandle& phone,
                                    std::uint32_t version, std::uint32_t extVersion, std::uint32_t privilege) override;
-    platform::TapiResult phoneNegotiateExtVersion(platform::PhoneApp app, std::uint32_t device, std::uint32_t version,
+    platform::TapiResult phoneNegotiateExtVersion(platform::PhoneAppHandle app, std::uint32_t device, std::uint32_t version,
                                                   std::uint32_t lowExtVersion, std::uint32_t highExtVersion,
                                                   std::uint32_t& extVersion) override;
     platform::TapiResult phoneSetVolume(platform::PhoneHandle phone, std::uint32_t hookSwitchDevice,
                                         std::uint32_t volume) override;
     platform::TapiResult phoneClose(platform::PhoneHandle phone) override;
-    platform::TapiResult phoneShutdown(platform::PhoneApp app) override;
+    platform::TapiResult phoneShutdown(platform::PhoneAppHandle app) override;
 
     // The lines of this process open on a line device, in the order they were opened.
     [[nodiscard]] std::vector<platform::LineHandle> openLines(std::uint32_t device) const;
@@ -77,7 +77,7 @@ private:
         std::uint32_t lineStates = 0;
     };
     struct OpenPhone {
-        platform::PhoneApp app = 0;
+        platform::PhoneAppHandle app = 0;
         std::uint32_t device = 0;
         std::uint32_t privilege = 0;
     };
@@ -88,12 +88,12 @@ private:
     DeviceLog& log_;
     std::map<platform::LineApp, LineApplication> lineApps_;
     std::map<platform::LineHandle, OpenLine> lines_;
-    std::map<platform::PhoneApp, std::string> phoneApps_;
+    std::map<platform::PhoneAppHandle, std::string> phoneApps_;
     std::map<platform::PhoneHandle, OpenPhone> phones_;
     // Handle kinds start far apart so that a handle of one kind is never valid as another.
     platform::LineApp nextLineApp_ = 0x1001;
     platform::LineHandle nextLine_ = 0x2001;
-    platform::PhoneApp nextPhoneApp_ = 0x3001;
+    platform::PhoneAppHandle nextPhoneApp_ = 0x3001;
     platform::PhoneHandle nextPhone_ = 0x4001;
 };
 

@@ -19,8 +19,8 @@ protected:
         EXPECT_EQ(count, profile.lines.size());
         return app;
     }
-    PhoneApp initializePhone() {
-        PhoneApp app = 0;
+    PhoneAppHandle initializePhone() {
+        PhoneAppHandle app = 0;
         std::uint32_t count = 0;
         std::uint32_t version = TAPI_VERSION_2_0;
         EXPECT_EQ(telephony().phoneInitializeEx(app, L"CWXTools", count, version, PHONEINITIALIZEEXOPTION_USEEVENT), 0);
@@ -164,7 +164,7 @@ TEST_F(DeviceTelephonyTest, EquipmentStateFollowsTheRadio) {
 }
 
 TEST_F(DeviceTelephonyTest, PhoneSpeaksVersionTwoWithExtensionOne) {
-    PhoneApp app = initializePhone();
+    PhoneAppHandle app = initializePhone();
     std::uint32_t version = 0;
     EXPECT_EQ(telephony().phoneNegotiateAPIVersion(app, 0, TAPI_VERSION_2_0, TAPI_VERSION_2_0, version), 0);
     EXPECT_EQ(version, TAPI_VERSION_2_0);
@@ -182,7 +182,7 @@ TEST_F(DeviceTelephonyTest, PhoneSpeaksVersionTwoWithExtensionOne) {
     EXPECT_EQ(telephony().phoneNegotiateExtVersion(app, 0, TAPI_VERSION_2_0, 0x00020000, 0x00030000, ext),
               PHONEERR_INCOMPATIBLEEXTVERSION);
 
-    PhoneApp old = 0;
+    PhoneAppHandle old = 0;
     std::uint32_t count = 0;
     std::uint32_t requested = TAPI_VERSION_1_4;
     EXPECT_EQ(telephony().phoneInitializeEx(old, L"old", count, requested, PHONEINITIALIZEEXOPTION_USEEVENT),
@@ -197,7 +197,7 @@ TEST_F(DeviceTelephonyTest, PhoneSpeaksVersionTwoWithExtensionOne) {
 
 TEST_F(DeviceTelephonyTest, HandsetVolumeIsStoredAndLoggedForTheOpenedDevice) {
     profile.phones = {"Cellular Phone", "Cellular Phone 2", "Cellular Phone"};
-    PhoneApp app = initializePhone();
+    PhoneAppHandle app = initializePhone();
     PhoneDevCaps caps;
     ASSERT_EQ(telephony().phoneGetDevCaps(app, 1, TAPI_VERSION_2_0, caps), 0);
     EXPECT_EQ(caps.phoneName, L"Cellular Phone 2");
@@ -222,7 +222,7 @@ TEST_F(DeviceTelephonyTest, HandsetVolumeIsStoredAndLoggedForTheOpenedDevice) {
 }
 
 TEST_F(DeviceTelephonyTest, OnlyAnOwnerSetsTheVolume) {
-    PhoneApp app = initializePhone();
+    PhoneAppHandle app = initializePhone();
     PhoneHandle phone = 0;
     ASSERT_EQ(telephony().phoneOpen(app, 0, phone, TAPI_VERSION_2_0, PHONE_EXT_VERSION, 0x00000001), 0);
     EXPECT_EQ(telephony().phoneSetVolume(phone, PHONEHOOKSWITCHDEV_HANDSET, 0x3333), PHONEERR_OPERATIONFAILED);
