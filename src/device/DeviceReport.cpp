@@ -258,6 +258,26 @@ ReportSection lastSection(DeviceState& state) {
     return section;
 }
 
+// One line of text: control characters of registry and state texts are shown escaped.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02X", byte);
+            out += buffer;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string jsonValue(const ReportValue& value) {
     if (std::holds_alternative<bool>(value))
         return std::get<bool>(value) ? "true" : "false";
@@ -293,7 +313,7 @@ std::string formatReportText(const DeviceReport& report) {
         out += section.heading + "\n";
         for (const auto& item : section.items) {
             std::string label = item.label + ":";
-            out += "  " + label + std::string(width - label.size() + 1, ' ') + item.text + "\n";
+            out += "  " + label + std::string(width - label.size() + 1, ' ') + printable(item.text) + "\n";
         }
     }
     return out;
