@@ -11,13 +11,14 @@ namespace cwx::platform {
 using TapiResult = std::int32_t;
 using LineApp = std::uint32_t;
 using LineHandle = std::uint32_t;
-using PhoneApp = std::uint32_t;
+using PhoneAppHandle = std::uint32_t;  // not PhoneApp: that name is the phone application port
 using PhoneHandle = std::uint32_t;
 
 inline constexpr TapiResult LINEERR_BADDEVICEID = static_cast<TapiResult>(0x80000002);
 inline constexpr TapiResult LINEERR_INCOMPATIBLEAPIVERSION = static_cast<TapiResult>(0x8000000C);
 inline constexpr TapiResult LINEERR_INVALAPPHANDLE = static_cast<TapiResult>(0x80000015);
 inline constexpr TapiResult LINEERR_INVALLINEHANDLE = static_cast<TapiResult>(0x8000002B);
+inline constexpr TapiResult LINEERR_INVALMEDIAMODE = static_cast<TapiResult>(0x8000002F);
 inline constexpr TapiResult LINEERR_NODEVICE = static_cast<TapiResult>(0x80000035);
 inline constexpr TapiResult LINEERR_REINIT = static_cast<TapiResult>(0x80000030);
 inline constexpr TapiResult LINEERR_OPERATIONFAILED = static_cast<TapiResult>(0x80000048);
@@ -42,6 +43,8 @@ inline constexpr std::uint32_t LINEDEVSTATE_DISCONNECTED = 0x00000008;
 inline constexpr std::uint32_t LINEDEVSTATE_MSGWAITON = 0x00000010;
 inline constexpr std::uint32_t LINEEQUIPSTATE_MINIMUM = 0x00000001;
 inline constexpr std::uint32_t LINEEQUIPSTATE_FULL = 0x00000005;
+inline constexpr std::uint32_t LINERADIOSUPPORT_OFF = 0x00000001;
+inline constexpr std::uint32_t LINERADIOSUPPORT_ON = 0x00000002;
 inline constexpr std::uint32_t PHONEINITIALIZEEXOPTION_USEEVENT = 0x00000002;
 inline constexpr std::uint32_t PHONEPRIVILEGE_OWNER = 0x00000002;
 inline constexpr std::uint32_t PHONEHOOKSWITCHDEV_HANDSET = 0x00000001;
@@ -95,19 +98,19 @@ public:
     virtual TapiResult lineShutdown(LineApp app) = 0;
 
     // Phone services. apiVersion is in/out: the requested version in, the granted one out.
-    virtual TapiResult phoneInitializeEx(PhoneApp& app, std::wstring_view appName, std::uint32_t& deviceCount,
+    virtual TapiResult phoneInitializeEx(PhoneAppHandle& app, std::wstring_view appName, std::uint32_t& deviceCount,
                                          std::uint32_t& apiVersion, std::uint32_t options) = 0;
-    virtual TapiResult phoneNegotiateAPIVersion(PhoneApp app, std::uint32_t device, std::uint32_t lowVersion,
+    virtual TapiResult phoneNegotiateAPIVersion(PhoneAppHandle app, std::uint32_t device, std::uint32_t lowVersion,
                                                 std::uint32_t highVersion, std::uint32_t& version) = 0;
-    virtual TapiResult phoneGetDevCaps(PhoneApp app, std::uint32_t device, std::uint32_t version, PhoneDevCaps& caps) = 0;
-    virtual TapiResult phoneOpen(PhoneApp app, std::uint32_t device, PhoneHandle& phone, std::uint32_t version,
+    virtual TapiResult phoneGetDevCaps(PhoneAppHandle app, std::uint32_t device, std::uint32_t version, PhoneDevCaps& caps) = 0;
+    virtual TapiResult phoneOpen(PhoneAppHandle app, std::uint32_t device, PhoneHandle& phone, std::uint32_t version,
                                  std::uint32_t extVersion, std::uint32_t privilege) = 0;
-    virtual TapiResult phoneNegotiateExtVersion(PhoneApp app, std::uint32_t device, std::uint32_t version,
+    virtual TapiResult phoneNegotiateExtVersion(PhoneAppHandle app, std::uint32_t device, std::uint32_t version,
                                                 std::uint32_t lowExtVersion, std::uint32_t highExtVersion,
                                                 std::uint32_t& extVersion) = 0;
     virtual TapiResult phoneSetVolume(PhoneHandle phone, std::uint32_t hookSwitchDevice, std::uint32_t volume) = 0;
     virtual TapiResult phoneClose(PhoneHandle phone) = 0;
-    virtual TapiResult phoneShutdown(PhoneApp app) = 0;
+    virtual TapiResult phoneShutdown(PhoneAppHandle app) = 0;
 };
 
 }  // namespace cwx::platform
