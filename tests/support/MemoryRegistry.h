@@ -30,7 +30,7 @@ public:
     void failWritesTo(std::wstring_view name) { failingNames_.emplace_back(name); }
 
     std::vector<Write> writes;
-    int openKeys() const { return static_cast<int>(handles_.size()); }
+    [[nodiscard]] std::size_t openKeys() const { return handles_.size(); }
 
     std::optional<platform::RegistryKey> openKey(platform::RegistryRoot root, std::wstring_view path) override;
     bool setValue(platform::RegistryKey key, std::wstring_view name, const platform::RegistryValue& value) override;
