@@ -107,7 +107,12 @@ void ModeApplier::apply(std::wstring_view modePath) {
 
 void ModeApplier::setRadioState(const TagFile& mode) {
     auto& radio = platform_.radio;
-    const int state = number(mode, L"Radio State");
+    // An empty or missing value leaves the radio as it is; other text that is no number reads
+    // as 0 and switches the radio off.
+    const std::wstring radioState = mode.get(L"Radio State");
+    if (radioState.empty())
+        return;
+    const int state = wtoi(radioState);
     if (state == 0) {
         if (auto handle = radio.rilInitialize(kRadioIndex, kRadioNotificationClasses, kRadioUserParam)) {
             radio.rilSetEquipmentState(*handle, platform::RIL_EQSTATE_MINIMUM);

@@ -26,6 +26,7 @@ public:
 };
 
 std::string argText(std::wstring_view text);  // the text in single quotes
+inline std::string argText(std::string_view word) { return std::string(word); }  // a word as it is
 inline std::string argText(const wchar_t* text) { return argText(std::wstring_view(text)); }
 inline std::string argText(const std::wstring& text) { return argText(std::wstring_view(text)); }
 template <std::integral T>
