@@ -145,6 +145,8 @@ struct GateCase {
     std::vector<std::string> calls;
 };
 
+void PrintTo(const GateCase& c, std::ostream* out) { *out << argText(c.flag); }
+
 class SingleGate : public ModeApplierTest, public ::testing::WithParamInterface<GateCase> {};
 
 // Only the opened category runs; the signals follow the backlight and power categories.
@@ -201,6 +203,8 @@ struct ScreenCase {
     const wchar_t* screenState;
     std::vector<std::string> calls;
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << "ScreenState " << argText(c.screenState); }
 
 class ScreenState : public ModeApplierTest, public ::testing::WithParamInterface<ScreenCase> {};
 

@@ -62,6 +62,8 @@ struct LevelCase {
     std::uint32_t inCall;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* out) { *out << "volume number " << c.number; }
+
 class VolumeLevels : public DeviceSettingsTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(VolumeLevels, SystemVolumeGoesToRegistryAndWaveOutput) {
