@@ -287,7 +287,6 @@ TEST_F(RadioStep, PinValuesOfferedToTheSim) {
 }
 
 TEST_F(RadioStep, PinGoesOnlyToTheSim) {
-    tp.telephony.phoneNames = {L"Cellular Phone"};
     write(closedMode()
               .with(L"EnableVolume", L"1")
               .with(L"EnableRadioBT", L"1")
