@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
@@ -12,7 +13,7 @@ enum class DefaultToKey { No, Yes };
 // One tagged text file held in memory as wide text: lines of the form TAB "<" key " : " value ">".
 // get and set search the text for "<key :" and work on the characters up to the next ">";
 // nothing is parsed into a structure. The file is read whole by load and rewritten whole,
-// atomically, by save.
+// atomically, by save. The text has no fixed capacity: a long file is kept whole.
 class TagFile {
 public:
     explicit TagFile(platform::FileSystem& files);
@@ -22,12 +23,19 @@ public:
 
     // 1 when the file exists, can be opened for reading and writing and is not empty; 0
     // otherwise, with an empty text. Remembers the path either way. Never changes the file.
+    // Each byte up to the first zero byte becomes one character.
     int load(std::wstring_view path);
+    // The value of the first entry of the key: the characters from the second one after the
+    // colon up to the next ">". A missing key gives "" (or the key itself with DefaultToKey::Yes).
     [[nodiscard]] std::wstring get(std::wstring_view key, DefaultToKey defaultToKey = DefaultToKey::No) const;
+    // Replaces the value of the first entry of the key. A missing key is inserted as a new line
+    // before the first "\t<Notification" and, independently, before the first "\t<SwitchMode";
+    // a text with neither marker gets nothing.
     void set(std::wstring_view key, std::wstring_view value);
-    // Writes the text with CR LF line ends; an empty text leaves the file untouched.
+    // Writes the text with CR LF line ends (carriage returns of the text are dropped first);
+    // an empty text leaves the file untouched. The text is kept.
     void save();
-    // Empties the text.
+    // Empties the text; the path stays.
     void close();
 
     [[nodiscard]] const std::wstring& text() const { return text_; }
@@ -35,11 +43,15 @@ public:
     // Replaces the whole text (default texts of first run).
     void setText(std::wstring text) { text_ = std::move(text); }
 
-    // Notification blocks at the end of a mode file.
+    // Notification blocks at the end of a mode file (NotificationEntries.cpp).
     [[nodiscard]] int countNotifications() const;
-    // -1 for an empty text, else 0. Inserts a default block when no block has the name.
+    // -1 for an empty text, else 0. Reads the block found by the first occurrence of the name;
+    // when the name occurs nowhere, inserts a default block carrying the given wave instead
+    // and leaves options and duration 0.
     int getNotification(std::wstring_view name, int& options, int& duration, std::wstring& wave);
+    // The block at a zero-based index; all outputs empty when there are not that many.
     void getNotificationAt(int index, std::wstring& name, int& options, int& duration, std::wstring& wave);
+    // Changes the block of that name, or inserts one before the first block (none without blocks).
     void setNotification(std::wstring_view name, int options, int duration, std::wstring_view wave);
     // Adds a default block for every notification class of the phone; returns the number asked for.
     int captureNotifications(platform::Registry& registry);
@@ -50,7 +62,8 @@ private:
     std::wstring text_;
 };
 
-// The folder of the running program: its module file name cut at the last backslash.
+// The folder of the running program: its module file name cut at the last backslash; a name
+// without a backslash gives "".
 [[nodiscard]] std::wstring installFolder(std::wstring_view moduleFileName);
 
 }  // namespace cwx

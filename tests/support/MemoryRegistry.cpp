@@ -40,7 +40,10 @@ void MemoryRegistry::createKey(RegistryRoot root, std::wstring_view path) {
         createKey(root, parentPath);
         keys_[full.substr(0, cut)].children.push_back(full);
     }
+    while (!trimmed.empty() && trimmed.front() == L'\\')
+        trimmed.remove_prefix(1);
     keys_[full].name = name;
+    keys_[full].path = std::wstring(trimmed);
 }
 
 void MemoryRegistry::put(RegistryRoot root, std::wstring_view path, std::wstring_view name, RegistryValue value) {
@@ -87,8 +90,7 @@ bool MemoryRegistry::setValue(platform::RegistryKey handle, std::wstring_view na
         return false;
     keys_[path->second].values[lower(name)] = value;
     RegistryRoot root = path->second.rfind(L"hkcu", 0) == 0 ? RegistryRoot::CurrentUser : RegistryRoot::LocalMachine;
-    auto cut = path->second.find(L'\\');
-    writes.push_back({root, cut == std::wstring::npos ? L"" : path->second.substr(cut + 1), std::wstring(name), value});
+    writes.push_back({root, keys_[path->second].path, std::wstring(name), value});
     return true;
 }
 

@@ -13,7 +13,7 @@ class MemoryRegistry final : public platform::Registry {
 public:
     struct Write {
         platform::RegistryRoot root;
-        std::wstring key;  // as created
+        std::wstring key;  // path as created, without leading backslash
         std::wstring name;
         platform::RegistryValue value;
     };
@@ -42,6 +42,7 @@ public:
 private:
     struct Key {
         std::wstring name;  // last component as created
+        std::wstring path;  // full path as created, without root and leading backslash
         std::map<std::wstring, platform::RegistryValue> values;  // by lower-cased name
         std::vector<std::wstring> children;                       // lower-cased full paths, creation order
     };

@@ -1,0 +1,351 @@
+#include "apply/PlatformDeviceSettings.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+
+#include "apply/RegistryKeyScope.h"
+#include "store/WideText.h"
+
+namespace cwx {
+
+using platform::dwordValue;
+using platform::RegistryRoot;
+using platform::textValue;
+
+namespace {
+
+constexpr std::wstring_view kVolumeKey = L"\\ControlPanel\\Volume";
+constexpr std::wstring_view kRingCategoryKey = L"\\ControlPanel\\SoundCategories\\Ring";
+constexpr std::wstring_view kPhoneKey = L"\\ControlPanel\\Phone";
+constexpr std::wstring_view kRingToneKey = L"\\ControlPanel\\Sounds\\RingTone0";
+constexpr std::wstring_view kAutoPickUpKey = L"\\ControlPanel\\AutoPickUp";
+constexpr std::wstring_view kBacklightKey = L"\\ControlPanel\\BackLight";
+constexpr std::wstring_view kPowerTimeoutsKey = L"\\System\\CurrentControlSet\\Control\\Power\\Timeouts";
+constexpr std::wstring_view kWidcommKey = L"SOFTWARE\\Widcomm\\BtConfig\\General";
+constexpr std::wstring_view kHeadsetKey = L"\\Software\\HTC\\BTProfile";
+constexpr std::wstring_view kAppName = L"CWXTools";
+constexpr std::wstring_view kCellularPhoneName = L"Cellular Phone";
+constexpr std::wstring_view kTrayClass = L"WCE_BTTRAY";
+constexpr std::wstring_view kTrayTitle = L"Bluetooth Console";
+
+constexpr platform::WParam kWidcommOn = 4098;
+constexpr platform::WParam kWidcommOff = 4097;
+constexpr int kWidcommPolls = 50;
+constexpr int kWidcommPatientPolls = 35;
+constexpr std::chrono::milliseconds kWidcommPollPause{100};
+
+// Mode volume numbers 0..5 to the platform's levels; any other number gives the first entry.
+constexpr std::array<std::uint32_t, 6> kLevel16{0, 0x3333, 0x6666, 0x9999, 0xCCCC, 0xFFFF};
+constexpr std::array<std::uint32_t, 6> kInCallLevel{0x1111, 0x3333, 0x6666, 0x9999, 0xCCCC, 0xFFFF};
+
+bool isVolumeNumber(int level) { return level >= 0 && level <= 5; }
+
+std::uint32_t volumeLevel16(int level) { return isVolumeNumber(level) ? kLevel16[static_cast<std::size_t>(level)] : 0; }
+
+// Both channels at the same level.
+std::uint32_t volumeLevel32(int level) { return volumeLevel16(level) * 0x10001u; }
+
+// The in-call volume is never silenced: number 0 is the quietest audible level.
+std::uint32_t inCallLevel(int level) { return isVolumeNumber(level) ? kInCallLevel[static_cast<std::size_t>(level)] : 0; }
+
+// The volume number 0..5 of a 32-bit level; 0 for a level not in the table.
+std::uint32_t volumeNumberOf(std::uint32_t level32) {
+    for (int number = 0; number <= 5; ++number)
+        if (volumeLevel32(number) == level32)
+            return static_cast<std::uint32_t>(number);
+    return 0;
+}
+
+bool failed(platform::TapiResult result) { return result < 0; }
+
+// The last phone device named exactly "Cellular Phone"; devices that do not answer are passed over.
+std::optional<std::uint32_t> findCellularPhone(platform::Telephony& tapi, platform::PhoneAppHandle app,
+                                               std::uint32_t deviceCount) {
+    std::optional<std::uint32_t> found;
+    for (std::uint32_t device = 0; device < deviceCount; ++device) {
+        std::uint32_t version = 0;
+        if (failed(tapi.phoneNegotiateAPIVersion(app, device, platform::TAPI_VERSION_2_0, platform::TAPI_VERSION_2_0,
+                                                 version)))
+            continue;
+        platform::PhoneDevCaps caps;
+        if (failed(tapi.phoneGetDevCaps(app, device, version, caps)))
+            continue;
+        if (caps.phoneName == kCellularPhoneName)
+            found = device;
+    }
+    return found;
+}
+
+// Sets the handset volume of the cellular phone device; whatever was opened is closed again.
+void setHandsetVolume(platform::Telephony& tapi, std::uint32_t level) {
+    platform::PhoneAppHandle app = 0;
+    std::uint32_t deviceCount = 0;
+    std::uint32_t version = platform::TAPI_VERSION_2_0;
+    if (failed(tapi.phoneInitializeEx(app, kAppName, deviceCount, version, platform::PHONEINITIALIZEEXOPTION_USEEVENT)))
+        return;
+    if (auto device = findCellularPhone(tapi, app, deviceCount)) {
+        platform::PhoneHandle phone = 0;
+        if (!failed(tapi.phoneOpen(app, *device, phone, version, 0, platform::PHONEPRIVILEGE_OWNER))) {
+            std::uint32_t extVersion = 0;
+            if (!failed(tapi.phoneNegotiateExtVersion(app, *device, version, platform::PHONE_EXT_VERSION,
+                                                      platform::PHONE_EXT_VERSION, extVersion)))
+                tapi.phoneSetVolume(phone, platform::PHONEHOOKSWITCHDEV_HANDSET, level);
+            tapi.phoneClose(phone);
+        }
+    }
+    tapi.phoneShutdown(app);
+}
+
+std::wstring_view sideName(PowerSource source, std::wstring_view battery, std::wstring_view external) {
+    return source == PowerSource::Battery ? battery : external;
+}
+
+}  // namespace
+
+PlatformDeviceSettings::PlatformDeviceSettings(platform::Platform& platform) : platform_(platform) {}
+
+// Sound.
+
+void PlatformDeviceSettings::setSystemVolume(int level) {
+    auto outcome = writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kVolumeKey, L"Volume",
+                                      dwordValue(volumeLevel32(level)));
+    if (outcome == WriteOutcome::Refused)
+        return;
+    platform_.audio.waveOutSetVolume(volumeLevel16(level));
+}
+
+void PlatformDeviceSettings::setRingerVolume(int level) {
+    std::uint32_t level32 = volumeLevel32(level);
+    auto outcome =
+        writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kVolumeKey, L"Ringer", dwordValue(level32));
+    if (outcome == WriteOutcome::Refused)
+        return;
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kRingCategoryKey, L"InitVol",
+                       dwordValue(volumeNumberOf(level32)));
+}
+
+void PlatformDeviceSettings::setInCallVolume(int level) {
+    std::uint32_t phoneLevel = inCallLevel(level);
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kPhoneKey, L"Vol", dwordValue(phoneLevel));
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kPhoneKey, L"Ringer", dwordValue(phoneLevel));
+    setHandsetVolume(platform_.telephony, phoneLevel);
+}
+
+void PlatformDeviceSettings::setRingScript(std::wstring_view script) {
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kRingToneKey, L"Script", textValue(script));
+}
+
+void PlatformDeviceSettings::setRingTone(std::wstring_view tone) {
+    if (tone.empty())
+        return;
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kRingToneKey, L"Sound", textValue(tone));
+}
+
+void PlatformDeviceSettings::setAutoPickUp(int answer, int rings) {
+    RegistryKeyScope key(platform_.registry, RegistryRoot::CurrentUser, kAutoPickUpKey);
+    static_cast<void>(key.write(L"Ring", dwordValue(static_cast<std::uint32_t>(rings))));
+    static_cast<void>(key.write(L"AutoPickUp", dwordValue(static_cast<std::uint32_t>(answer))));
+}
+
+void PlatformDeviceSettings::setSoundClasses(int mask) {
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kVolumeKey, L"Mute",
+                       dwordValue(static_cast<std::uint32_t>(mask)));
+    refreshAudio();
+}
+
+void PlatformDeviceSettings::refreshAudio() { platform_.audio.audioUpdateFromRegistry(); }
+
+void PlatformDeviceSettings::playModeSound(std::wstring_view path) {
+    static_cast<void>(platform_.audio.playSound(path, platform::SND_ASYNC));
+}
+
+// Bluetooth, headset, radio.
+
+void PlatformDeviceSettings::setBluetoothState(int state) {
+    auto& bluetooth = platform_.bluetooth;
+    switch (state) {
+    case 0:
+    case 5:  // off now; the watcher switches it on during calls
+    case 6:
+        bluetooth.bthSetMode(platform::BthMode::PowerOff);
+        setWidcommStack(false);
+        break;
+    case 1:
+        setWidcommStack(false);
+        bluetooth.bthSetMode(platform::BthMode::Connectable);
+        break;
+    case 2:
+        setWidcommStack(false);
+        bluetooth.bthSetMode(platform::BthMode::Discoverable);
+        break;
+    case 4:
+        bluetooth.bthSetMode(platform::BthMode::PowerOff);
+        setWidcommStack(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void PlatformDeviceSettings::setHeadsetState(int state) {
+    if (state != 0 && state != 1)
+        return;
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kHeadsetKey, L"ON",
+                       dwordValue(static_cast<std::uint32_t>(state)));
+}
+
+std::uint32_t PlatformDeviceSettings::getRadioEquipmentState() {
+    auto& tapi = platform_.telephony;
+    platform::LineApp app = 0;
+    std::uint32_t deviceCount = 0;
+    if (failed(tapi.lineInitialize(app, [](const platform::LineMessage&) {}, kAppName, deviceCount)))
+        return 0;
+    std::uint32_t state = 0;
+    std::uint32_t version = 0;
+    if (!failed(tapi.lineNegotiateAPIVersion(app, 0, platform::TAPI_VERSION_1_4, platform::TAPI_VERSION_2_0, version))) {
+        platform::LineHandle line = 0;
+        if (!failed(tapi.lineOpen(app, 0, line, version, 0, platform::LINECALLPRIVILEGE_OWNER,
+                                  platform::LINEMEDIAMODE_INTERACTIVEVOICE))) {
+            std::uint32_t equipmentState = 0;
+            std::uint32_t radioSupport = 0;
+            if (!failed(tapi.lineGetEquipmentState(line, equipmentState, radioSupport)))
+                state = equipmentState;
+            tapi.lineClose(line);
+        }
+    }
+    tapi.lineShutdown(app);
+    return state;
+}
+
+int PlatformDeviceSettings::widcommStackState() {
+    RegistryKeyScope key(platform_.registry, RegistryRoot::LocalMachine, kWidcommKey);
+    if (!key.isOpen())
+        return -1;
+    auto stackMode = key.read(L"StackMode");
+    auto number = stackMode ? platform::asDword(*stackMode) : std::nullopt;
+    return number.value_or(0) != 0 ? 1 : 0;
+}
+
+int PlatformDeviceSettings::setWidcommStack(bool on) {
+    auto& windows = platform_.windows;
+    if (!on) {
+        if (widcommStackState() != 1)
+            return 0;
+        if (platform::Hwnd tray = windows.findWindow(kTrayClass, kTrayTitle))
+            windows.sendMessage(tray, platform::WM_COMMAND, kWidcommOff, 0);
+        return 0;
+    }
+    int state = widcommStackState();
+    if (state == -1)
+        return -1;
+    platform::Hwnd tray = windows.findWindow(kTrayClass, kTrayTitle);
+    if (!tray)
+        return -2;
+    if (state == 1)
+        return 0;
+    windows.sendMessage(tray, platform::WM_COMMAND, kWidcommOn, 0);
+    // The stack takes a while to come on; meanwhile this thread keeps its system messages moving.
+    int pauses = 0;
+    while (pauses < kWidcommPolls && widcommStackState() != 1) {
+        platform_.loop.dispatchPending(0, platform::WM_USER - 1);
+        platform_.clock.sleep(kWidcommPollPause);
+        ++pauses;
+    }
+    return pauses > kWidcommPatientPolls ? -3 : 0;
+}
+
+// Backlight, power, screen.
+
+void PlatformDeviceSettings::setBacklightOnTap(PowerSource source, int flag) {
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kBacklightKey,
+                       sideName(source, L"BacklightOnTap", L"ACBacklightOnTap"),
+                       dwordValue(static_cast<std::uint32_t>(flag)));
+}
+
+void PlatformDeviceSettings::setBacklightTimeoutUnchecked(PowerSource source, int seconds) {
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kBacklightKey,
+                       sideName(source, L"BatteryTimeoutUnchecked", L"ACTimeoutUnchecked"),
+                       dwordValue(static_cast<std::uint32_t>(seconds)));
+}
+
+void PlatformDeviceSettings::setBacklightTimeout(PowerSource source, int seconds) {
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kBacklightKey,
+                       sideName(source, L"BatteryTimeout", L"ACTimeout"),
+                       dwordValue(static_cast<std::uint32_t>(seconds)));
+}
+
+void PlatformDeviceSettings::setBacklightLevel(PowerSource source, int level) {
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kBacklightKey,
+                       sideName(source, L"BrightNess", L"ACBrightNess"), dwordValue(static_cast<std::uint32_t>(level)));
+    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kBacklightKey,
+                       sideName(source, L"OnOffBatt", L"OnOffAC"), dwordValue(level != 0 ? 1 : 0));
+}
+
+void PlatformDeviceSettings::setSuspendTimeout(PowerSource source, int seconds) {
+    writeRegistryValue(platform_.registry, RegistryRoot::LocalMachine, kPowerTimeoutsKey,
+                       sideName(source, L"BattSuspendTimeout", L"ACSuspendTimeout"),
+                       dwordValue(static_cast<std::uint32_t>(seconds)));
+}
+
+void PlatformDeviceSettings::setDisplayPower(int state) {
+    auto& display = platform_.display;
+    if (!display.queryEscapeSupport(platform::SETPOWERMANAGEMENT))
+        return;
+    platform::VideoPowerManagement request;
+    if (state == 0)
+        request.powerState = platform::VideoPowerOff;
+    else if (state == 1)
+        request.powerState = platform::VideoPowerOn;
+    else
+        return;
+    display.setPowerManagement(request);
+}
+
+void PlatformDeviceSettings::setOrientation(int state) {
+    platform::DevMode request;
+    request.fields = platform::DM_DISPLAYORIENTATION;
+    switch (state) {
+    case 2:
+        request.displayOrientation = platform::DMDO_0;
+        break;
+    case 3:
+        request.displayOrientation = platform::DMDO_270;
+        break;
+    case 4:
+        request.displayOrientation = platform::DMDO_90;
+        break;
+    default:
+        return;
+    }
+    platform_.display.changeDisplaySettingsEx(request);
+}
+
+// Program, call, events.
+
+void PlatformDeviceSettings::signalNamedEvent(std::wstring_view name) {
+    auto& events = platform_.events;
+    if (auto event = events.createEvent(name)) {
+        events.setEvent(*event);
+        events.closeEvent(*event);
+    }
+}
+
+int PlatformDeviceSettings::placeCall(std::wstring_view number) {
+    if (number.empty())
+        return 0;
+    platform::PhoneMakeCallInfo request;
+    request.destAddress = number;
+    return platform_.phoneApp.phoneMakeCall(request) == 0 ? 1 : 0;
+}
+
+void PlatformDeviceSettings::startProgram(std::wstring_view path) {
+    // The extension tests look anywhere in the lower-cased path, so a path may start both ways.
+    std::wstring program = lowerCase(path);
+    if (program.find(L".exe") != std::wstring::npos)
+        static_cast<void>(platform_.processes.createProcess(program, L""));
+    if (program.find(L".lnk") != std::wstring::npos)
+        static_cast<void>(platform_.processes.shellExecute(program));
+}
+
+}  // namespace cwx

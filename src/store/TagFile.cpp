@@ -1,0 +1,110 @@
+#include "store/TagFile.h"
+
+#include "store/WideText.h"
+
+namespace cwx {
+
+namespace {
+
+constexpr auto npos = std::wstring::npos;
+
+std::wstring keyPattern(std::wstring_view key) {
+    std::wstring pattern = L"<";
+    pattern += key;
+    pattern += L" :";
+    return pattern;
+}
+
+std::wstring entryLine(std::wstring_view key, std::wstring_view value) {
+    std::wstring line = L"\t<";
+    line += key;
+    line += L" : ";
+    line += value;
+    line += L">\n";
+    return line;
+}
+
+void insertBefore(std::wstring& text, std::wstring_view marker, std::wstring_view line) {
+    auto at = text.find(marker);
+    if (at != npos)
+        text.insert(at, line);
+}
+
+}  // namespace
+
+TagFile::TagFile(platform::FileSystem& files) : files_(files) {}
+
+TagFile::~TagFile() { close(); }
+
+int TagFile::load(std::wstring_view path) {
+    path_ = path;
+    text_.clear();
+    auto bytes = files_.readFile(path_);
+    if (!bytes || bytes->empty())
+        return 0;
+    std::string_view content = *bytes;
+    content = content.substr(0, content.find('\0'));
+    text_ = widenBytes(content);
+    return 1;
+}
+
+std::wstring TagFile::get(std::wstring_view key, DefaultToKey defaultToKey) const {
+    auto missing = [&] { return defaultToKey == DefaultToKey::Yes ? std::wstring(key) : std::wstring(); };
+    auto at = text_.find(keyPattern(key));
+    if (at == npos)
+        return missing();
+    auto close = text_.find(L'>', at);
+    if (close == npos)
+        return missing();
+    // The pattern holds a colon, so one is always found. The character after it is skipped
+    // whatever it is.
+    auto colon = text_.find(L':', at);
+    if (close <= colon + 2)
+        return {};
+    return text_.substr(colon + 2, close - colon - 2);
+}
+
+void TagFile::set(std::wstring_view key, std::wstring_view value) {
+    if (key.empty())
+        return;
+    auto at = text_.find(keyPattern(key));
+    if (at == npos) {
+        std::wstring line = entryLine(key, value);
+        insertBefore(text_, L"\t<Notification", line);
+        insertBefore(text_, L"\t<SwitchMode", line);
+        return;
+    }
+    auto close = text_.find(L'>', at);
+    auto colon = text_.find(L':', at);
+    // An entry with nothing between its colon and ">" (or a ">" inside the key) is left alone.
+    if (close == npos || close < colon + 2)
+        return;
+    text_.replace(colon + 2, close - colon - 2, value);
+}
+
+void TagFile::save() {
+    if (text_.empty())
+        return;
+    std::wstring lines;
+    lines.reserve(text_.size() + text_.size() / 16);
+    for (wchar_t c : text_) {
+        if (c == L'\r')
+            continue;
+        if (c == L'\n')
+            lines += L'\r';
+        lines += c;
+    }
+    // A file that cannot be written stays as it was; nobody is told.
+    (void)files_.writeFile(path_, narrowText(lines));
+}
+
+void TagFile::close() { text_.clear(); }
+
+std::wstring installFolder(std::wstring_view moduleFileName) {
+    auto cut = moduleFileName.rfind(L'\\');
+    if (cut == std::wstring_view::npos)
+        return {};
+    return std::wstring(moduleFileName.substr(0, cut));
+}
+
+}  // namespace cwx
