@@ -82,15 +82,18 @@ void DeviceLog::append(std::string_view event, std::initializer_list<LogField> f
 }
 
 void DeviceLog::append(std::string_view event, const std::vector<LogField>& fields) {
-    std::string line = "{\"time\":\"" + jsonEscape(timeText_ ? timeText_() : std::string()) + "\",\"pid\":" +
-                       std::to_string(::getpid()) + ",\"program\":\"" + jsonEscape(program_) + "\",\"event\":\"" +
-                       jsonEscape(event) + "\"";
+    std::string line;
+    line.reserve(128);
+    line.append("{\"time\":\"").append(jsonEscape(timeText_ ? timeText_() : std::string()));
+    line.append("\",\"pid\":").append(std::to_string(::getpid()));
+    line.append(",\"program\":\"").append(jsonEscape(program_));
+    line.append("\",\"event\":\"").append(jsonEscape(event)).append("\"");
     for (const auto& f : fields) {
-        line += ",\"" + jsonEscape(f.name) + "\":";
+        line.append(",\"").append(jsonEscape(f.name)).append("\":");
         if (const auto* text = std::get_if<std::string>(&f.value))
-            line += "\"" + jsonEscape(*text) + "\"";
+            line.append("\"").append(jsonEscape(*text)).append("\"");
         else
-            line += std::to_string(std::get<std::int64_t>(f.value));
+            line.append(std::to_string(std::get<std::int64_t>(f.value)));
     }
     line += "}\n";
     int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
