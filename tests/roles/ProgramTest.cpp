@@ -1,0 +1,158 @@
+#include "roles/Program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "apply/PlatformDeviceSettings.h"
+#include "support/RecordingPlatform.h"
+
+namespace {
+
+using cwx::platform::RegistryRoot;
+using cwx::platform::dwordValue;
+
+constexpr wchar_t kGlobal[] = L"\\Program Files\\CWXTools\\CWXModes\\CWXPhone.txt";
+
+class ProgramTest : public ::testing::Test {
+protected:
+    ProgramTest() {
+        test.files.put(L"\\Program Files\\CWXTools\\CWXTools.exe", "binary");
+        test.registry.put(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume", dwordValue(0));
+        test.registry.put(RegistryRoot::CurrentUser, L"\\ControlPanel\\Notifications\\Reminders", L"",
+                          cwx::platform::textValue(L"Reminders"));
+    }
+
+    std::string run(std::vector<std::wstring> words) {
+        std::ostringstream notices;
+        cwx::PlatformDeviceSettings settings(test.platform);
+        cwx::Program program(test.platform, settings, notices);
+        EXPECT_EQ(program.run(words), 0);
+        return notices.str();
+    }
+
+    std::string global() { return test.files.content(kGlobal).value_or(""); }
+
+    std::ptrdiff_t indexOf(std::string_view prefix) {
+        auto& calls = test.log.calls;
+        auto found = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+        return found == calls.end() ? -1 : found - calls.begin();
+    }
+
+    cwx::test::TestPlatform test;
+};
+
+TEST_F(ProgramTest, SetModeRecordsTheModeTellsTheCompanionsThenApplies) {
+    cwx::platform::Hwnd tray = test.windows.createWindow(L"TrayClass", L"CWXTray", 0, nullptr);
+    run({L"SetMode", L"2"});
+
+    EXPECT_NE(global().find("\t<DefaultMode : 2>\r\n"), std::string::npos) << global();
+    EXPECT_NE(global().find("\t<SwitchOption : 1>\r\n"), std::string::npos);
+    EXPECT_EQ(test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume"), 0x66666666u);
+    auto refresh = indexOf("sendMessage " + std::to_string(tray) + " 1576 0 0");
+    auto firstEffect = indexOf("waveOutSetVolume");
+    ASSERT_GE(refresh, 0);
+    ASSERT_GE(firstEffect, 0);
+    EXPECT_LT(refresh, firstEffect);
+}
+
+TEST_F(ProgramTest, SetModeReadsTheLeadingDigitsOfItsWord) {
+    run({L"SetMode", L"03"});
+    EXPECT_NE(global().find("\t<DefaultMode : 3>"), std::string::npos) << global();
+}
+
+TEST_F(ProgramTest, WordsThatSelectNoModeChangeNothing) {
+    run({});  // first run prepares the files
+    const std::string prepared = global();
+    const auto writesBefore = test.registry.writes.size();
+    const std::vector<std::vector<std::wstring>> cases = {
+        {L"SetMode", L"x"}, {L"SetMode", L"0"}, {L"SetMode", L"6"}, {L"setmode", L"2"}, {L"SetMode", L"2", L"3"},
+        {L"Unknown"},
+    };
+    for (const auto& words : cases) {
+        run(words);
+        EXPECT_EQ(global(), prepared);
+        EXPECT_EQ(test.registry.writes.size(), writesBefore);
+    }
+}
+
+TEST_F(ProgramTest, ToolsRoleReappliesTheStoredDefaultMode) {
+    run({L"SetMode", L"4"});
+    test.registry.put(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume", dwordValue(0));
+    std::string notices = run({L"Tools"});
+    EXPECT_EQ(test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume"), 0xCCCCCCCCu);
+    EXPECT_NE(notices.find("the tools window is not available"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ToolsRoleWithAnUnusableDefaultModeAppliesNothing) {
+    run({});
+    for (const char* stored : {"", "-1"}) {
+        std::string text = global();
+        auto at = text.find("<DefaultMode : ");
+        auto end = text.find('>', at);
+        text.replace(at, end - at, std::string("<DefaultMode : ") + stored);
+        test.files.put(kGlobal, text);
+        const auto writesBefore = test.registry.writes.size();
+        run({L"Tools"});
+        EXPECT_EQ(test.registry.writes.size(), writesBefore) << stored;
+    }
+}
+
+struct WatcherCase {
+    std::string watchCalendar;
+    std::string watchPhone;
+    bool watcherWindow;
+    bool wanted;
+};
+
+TEST_F(ProgramTest, EnsureWatcherWantsAWatcherOnlyForExactOnesAndNoWindow) {
+    run({});
+    const std::vector<WatcherCase> cases = {
+        {"1", "1", false, true},  {"0", "1", false, true},  {"1", "0", false, true},
+        {"0", "0", false, false}, {"0", " 1", false, false}, {"01", "0", false, false},
+        {"1", "1", true, false},
+    };
+    for (const auto& c : cases) {
+        test.files.put(kGlobal, "<Calmwise>\r\n\t<WatchCalendar : " + c.watchCalendar + ">\r\n\t<WatchPhone : " +
+                                    c.watchPhone + ">\r\n\t<SwitchMode : -1>\r\n<\\Calmwise>");
+        cwx::platform::Hwnd window = c.watcherWindow ? test.windows.createWindow(L"Dialog", L"CWXWnd", 0, nullptr) : 0;
+        std::string notices = run({L"Nothing", L"At", L"All"});
+        EXPECT_EQ(notices.find("background watcher") != std::string::npos, c.wanted)
+            << c.watchCalendar << "/" << c.watchPhone << "/" << c.watcherWindow;
+        if (window)
+            test.windows.destroyWindow(window);
+    }
+}
+
+struct WakeCase {
+    bool escape;
+    std::uint32_t displayState;
+    std::vector<std::string> powerCalls;
+};
+
+TEST_F(ProgramTest, WakeUpRoleWakesWithoutLightingADarkScreenAndStopsItsKeyTimer) {
+    const std::vector<WakeCase> cases = {
+        {true, cwx::platform::VideoPowerOff, {"setSystemPowerState '' 65536 4096", "setPowerManagement 12 1 4"}},
+        {true, cwx::platform::VideoPowerOn, {"setSystemPowerState '' 65536 4096"}},
+        {false, cwx::platform::VideoPowerOff, {}},
+    };
+    for (const auto& c : cases) {
+        test.log.clear();
+        test.display.powerEscapeSupported = c.escape;
+        test.display.powerState = c.displayState;
+        run({L"AppRunAtTime"});
+        std::vector<std::string> power;
+        for (const auto& call : test.log.calls)
+            if (call.rfind("setSystemPowerState", 0) == 0 || call.rfind("setPowerManagement", 0) == 0)
+                power.push_back(call);
+        EXPECT_EQ(power, c.powerCalls);
+        EXPECT_EQ(test.log.starting("keybdEvent 135 0 6 0").size(), 2u);
+        auto timer = indexOf("setTimer 0 12 1000");
+        auto stop = indexOf("killTimer 0");
+        EXPECT_GE(timer, 0);
+        EXPECT_GT(stop, timer);
+    }
+}
+
+}  // namespace
