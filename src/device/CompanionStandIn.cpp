@@ -81,7 +81,9 @@ std::optional<std::filesystem::path> resolveDeviceFile(const std::filesystem::pa
 }
 
 std::string tagValue(std::string_view text, std::string_view key) {
-    std::string pattern = "<" + std::string(key) + " :";
+    std::string pattern;
+    pattern.reserve(key.size() + 3);
+    pattern.append("<").append(key).append(" :");
     auto at = text.find(pattern);
     if (at == std::string_view::npos)
         return {};

@@ -140,7 +140,7 @@ std::string DeviceWindowStation::socketPath(pid_t pid) const {
 // --- liveness ---
 
 bool DeviceWindowStation::ownerAlive(const ProcessIdentity& owner) {
-    if (owner == self_ || isAlive(owner))
+    if (owner == self_ || liveness_.isAlive(owner))
         return true;
     table_->removeProcess(owner);
     // The socket file of a pid that no process holds any more.
@@ -365,7 +365,7 @@ std::shared_ptr<DeviceWindowStation::ClientConnection> DeviceWindowStation::conn
     }
     // The listener must be the very process that owns the window, run by this user.
     auto peer = peerCredentials(fd);
-    if (connected != 0 || !peerAllowed(peer, uid_) || peer->pid != owner.pid || !isAlive(owner) ||
+    if (connected != 0 || !peerAllowed(peer, uid_) || peer->pid != owner.pid || !liveness_.isAlive(owner) ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;

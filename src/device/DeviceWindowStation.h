@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/ProcessIdentity.h"
+#include "device/ProcessLiveness.h"
 #include "device/StationProtocol.h"
 #include "device/WindowTable.h"
 #include "platform/Windows.h"
@@ -133,6 +134,7 @@ private:
     int listener_;
     int epoll_;
     DeviceLog* log_;
+    ProcessLiveness liveness_;
     std::unordered_map<platform::Hwnd, std::shared_ptr<platform::WindowProc>> procs_;
     std::deque<Incoming> queue_;
     std::unordered_map<std::uint64_t, ServerConnection> servers_;

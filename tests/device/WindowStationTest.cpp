@@ -10,6 +10,7 @@
 #include "StationTestSupport.h"
 #include "device/PeerCheck.h"
 #include "device/ProcessIdentity.h"
+#include "device/ProcessLiveness.h"
 
 namespace cwx::test {
 namespace {
@@ -301,6 +302,34 @@ TEST(ProcessIdentity, TellsAProcessFromALaterOneWithTheSamePid) {
     EXPECT_EQ(device::parseStartTime(line), 424242u);
     EXPECT_FALSE(device::parseStartTime("1234 (name) S 1 2 3"));
     EXPECT_FALSE(device::parseStartTime("garbage"));
+}
+
+}  // namespace
+}  // namespace cwx::test
+
+namespace cwx::test {
+namespace {
+
+TEST(ProcessLiveness, SeesAnExitAtOnceAndRefusesALaterStartTime) {
+    device::ProcessLiveness liveness;
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        char byte;
+        [[maybe_unused]] auto got = ::read(gate[0], &byte, 1);
+        ::_exit(0);
+    }
+    auto identity = device::processIdentity(pid);
+    ASSERT_TRUE(identity);
+    EXPECT_TRUE(liveness.isAlive(*identity));
+    EXPECT_TRUE(liveness.isAlive(*identity)) << "asked again through the held pidfd";
+    EXPECT_FALSE(liveness.isAlive({pid, identity->startTime + 1}));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(liveness.isAlive(*identity));
+    ::close(gate[0]);
+    ::close(gate[1]);
 }
 
 }  // namespace
