@@ -11,7 +11,7 @@ namespace cwx::platform {
 using TapiResult = std::int32_t;
 using LineApp = std::uint32_t;
 using LineHandle = std::uint32_t;
-using PhoneApp = std::uint32_t;
+using PhoneAppHandle = std::uint32_t;
 using PhoneHandle = std::uint32_t;
 
 inline constexpr TapiResult LINEERR_BADDEVICEID = static_cast<TapiResult>(0x80000002);
@@ -95,19 +95,19 @@ public:
     virtual TapiResult lineShutdown(LineApp app) = 0;
 
     // Phone services. apiVersion is in/out: the requested version in, the granted one out.
-    virtual TapiResult phoneInitializeEx(PhoneApp& app, std::wstring_view appName, std::uint32_t& deviceCount,
+    virtual TapiResult phoneInitializeEx(PhoneAppHandle& app, std::wstring_view appName, std::uint32_t& deviceCount,
                                          std::uint32_t& apiVersion, std::uint32_t options) = 0;
-    virtual TapiResult phoneNegotiateAPIVersion(PhoneApp app, std::uint32_t device, std::uint32_t lowVersion,
+    virtual TapiResult phoneNegotiateAPIVersion(PhoneAppHandle app, std::uint32_t device, std::uint32_t lowVersion,
                                                 std::uint32_t highVersion, std::uint32_t& version) = 0;
-    virtual TapiResult phoneGetDevCaps(PhoneApp app, std::uint32_t device, std::uint32_t version, PhoneDevCaps& caps) = 0;
-    virtual TapiResult phoneOpen(PhoneApp app, std::uint32_t device, PhoneHandle& phone, std::uint32_t version,
+    virtual TapiResult phoneGetDevCaps(PhoneAppHandle app, std::uint32_t device, std::uint32_t version, PhoneDevCaps& caps) = 0;
+    virtual TapiResult phoneOpen(PhoneAppHandle app, std::uint32_t device, PhoneHandle& phone, std::uint32_t version,
                                  std::uint32_t extVersion, std::uint32_t privilege) = 0;
-    virtual TapiResult phoneNegotiateExtVersion(PhoneApp app, std::uint32_t device, std::uint32_t version,
+    virtual TapiResult phoneNegotiateExtVersion(PhoneAppHandle app, std::uint32_t device, std::uint32_t version,
                                                 std::uint32_t lowExtVersion, std::uint32_t highExtVersion,
                                                 std::uint32_t& extVersion) = 0;
     virtual TapiResult phoneSetVolume(PhoneHandle phone, std::uint32_t hookSwitchDevice, std::uint32_t volume) = 0;
     virtual TapiResult phoneClose(PhoneHandle phone) = 0;
-    virtual TapiResult phoneShutdown(PhoneApp app) = 0;
+    virtual TapiResult phoneShutdown(PhoneAppHandle app) = 0;
 };
 
 }  // namespace cwx::platform
