@@ -158,21 +158,27 @@ bool DeviceRegistry::createKey(RegistryRoot root, std::wstring_view path) {
     auto parts = splitKeyPath(path);
     return db_.writeTransaction([&] {
         auto parent = findKey(root, L"");
+        std::wstring parentPath;  // as stored: existing keys keep the case they were made with
         for (std::size_t depth = 1; parent && depth <= parts.size(); ++depth) {
             std::wstring prefix = joinKeyPath(parts, depth);
-            if (auto existing = findKey(root, prefix)) {
-                parent = existing;
+            Statement find(db_, "SELECT id, path FROM reg_keys WHERE root = ?1 AND lpath = ?2");
+            find.bind(1, rootNumber(root)).bind(2, toUtf8(asciiLower(prefix)));
+            if (find.next()) {
+                parent = find.integer(0);
+                parentPath = fromUtf8(find.text(1));
                 continue;
             }
+            std::wstring stored = parentPath.empty() ? parts[depth - 1] : parentPath + L"\\" + parts[depth - 1];
             Statement insert(db_, "INSERT INTO reg_keys(root, path, lpath, name, parent) VALUES(?1, ?2, ?3, ?4, ?5)");
             insert.bind(1, rootNumber(root))
-                .bind(2, toUtf8(prefix))
+                .bind(2, toUtf8(stored))
                 .bind(3, toUtf8(asciiLower(prefix)))
                 .bind(4, toUtf8(parts[depth - 1]))
                 .bind(5, *parent);
             if (!insert.run())
                 return false;
             parent = findKey(root, prefix);
+            parentPath = stored;
         }
         return parent.has_value();
     });
