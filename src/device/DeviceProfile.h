@@ -10,6 +10,19 @@ namespace cwx::device {
 struct LineDeviceProfile {
     std::string name;               // e.g. "Cellular Line"
     std::uint32_t mediaModes = 0;   // LINEMEDIAMODE_ bits
+
+    friend bool operator==(const LineDeviceProfile&, const LineDeviceProfile&) = default;
+};
+
+// One notification class of the phone: a subkey of HKCU \ControlPanel\Notifications.
+struct NotificationClassProfile {
+    std::string subkey;       // e.g. "Phone" or a GUID-like name
+    std::string displayName;  // the key's default value
+    std::uint32_t options = 0;
+    std::uint32_t duration = 0;
+    std::string wave;
+
+    friend bool operator==(const NotificationClassProfile&, const NotificationClassProfile&) = default;
 };
 
 // What the simulated phone has. Kept as "name = value" lines in state/profile.txt;
@@ -33,11 +46,20 @@ struct DeviceProfile {
     // The SIM: locked at power-on with this PIN; empty PIN: no PIN asked.
     std::string simPin = "1234";
     bool radioOn = true;
+    // Notification classes in registry order.
+    std::vector<NotificationClassProfile> notificationClasses;
+
+    friend bool operator==(const DeviceProfile&, const DeviceProfile&) = default;
 
     [[nodiscard]] static DeviceProfile pocketPcPhone();  // the default profile
 };
 
-// Parses "name = value" lines; unknown names are ignored, a bad value gives nullopt.
+// Parses "name = value" lines ('#' starts a comment line). Repeated names add devices:
+// "line = Cellular Line, 0x14", "phone = Cellular Phone",
+// "notification = SUBKEY, Display name, OPTIONS, DURATION, WAVE" (fields without commas).
+// Flags are 1/0 or true/false; numbers decimal or 0x hex. When a text holds any line, phone or
+// notification, it replaces the default list of that kind. Unknown names are ignored; a bad
+// value gives nullopt. Names not given keep the default profile's values.
 [[nodiscard]] std::optional<DeviceProfile> parseProfile(std::string_view text);
 [[nodiscard]] std::string formatProfile(const DeviceProfile& profile);
 

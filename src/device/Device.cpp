@@ -1,0 +1,123 @@
+#include "device/Device.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "device/DeviceClock.h"
+#include "device/DeviceEvents.h"
+#include "device/DeviceFileSystem.h"
+#include "device/DeviceLog.h"
+#include "device/DeviceProcesses.h"
+#include "device/DeviceProtection.h"
+#include "device/DeviceRegistry.h"
+#include "device/DeviceSetup.h"
+#include "device/DeviceText.h"
+#include "device/PendingServices.h"
+#include "device/ProgramInstalls.h"
+#include "device/SqliteDatabase.h"
+#include "device/SqliteDeviceState.h"
+
+namespace cwx::device {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<DeviceProfile> readProfile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseProfile(text.str());
+}
+
+fs::path selfBinary() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error);
+}
+
+}  // namespace
+
+Device::Device(DeviceLayout layout, DeviceProfile profile, std::string programName)
+    : layout_(std::move(layout)), profile_(std::move(profile)), programName_(std::move(programName)) {}
+
+Device::~Device() = default;
+
+std::unique_ptr<Device> Device::open(const fs::path& root, std::string programName, SelfInstall install) {
+    if (root.empty() || initDevice(root, DeviceProfile::pocketPcPhone()) == SetupResult::Failed)
+        return nullptr;
+    DeviceLayout layout{root};
+    auto profile = readProfile(layout.profile());
+    auto database = SqliteDatabase::open(layout.database());
+    if (!profile || !database)
+        return nullptr;
+
+    std::unique_ptr<Device> device(new Device(layout, std::move(*profile), std::move(programName)));
+    Device& d = *device;
+    d.database_ = std::move(database);
+    d.registry_ = std::make_unique<DeviceRegistry>(*d.database_);
+    d.state_ = std::make_unique<SqliteDeviceState>(*d.database_);
+    d.clock_ = std::make_unique<DeviceClock>(*d.state_);
+    d.log_ = std::make_unique<DeviceLog>(layout.log(), d.programName_,
+                                         [clock = d.clock_.get()] { return formatLocalTime(clock->now()); });
+    d.files_ = std::make_unique<DeviceFileSystem>(layout.files());
+    d.installs_ = std::make_unique<ProgramInstalls>(*d.database_);
+    d.processes_ = std::make_unique<DeviceProcesses>(fromUtf8(d.programName_), layout.root, *d.files_, *d.installs_, *d.log_);
+    d.protection_ = std::make_unique<DeviceProtection>(layout.protectionKey());
+    d.events_ = std::make_unique<DeviceEvents>(*d.log_);
+    d.telephony_ = std::make_unique<PendingTelephony>();
+    d.radio_ = std::make_unique<PendingRadio>();
+    d.sim_ = std::make_unique<PendingSim>();
+    d.bluetooth_ = std::make_unique<PendingBluetooth>();
+    d.audio_ = std::make_unique<PendingAudio>();
+    d.display_ = std::make_unique<PendingDisplay>();
+    d.power_ = std::make_unique<PendingPower>();
+    d.keyboard_ = std::make_unique<PendingKeyboard>();
+    d.phoneApp_ = std::make_unique<PendingPhoneApp>();
+    d.windows_ = std::make_unique<PendingWindowStation>();
+    d.loop_ = std::make_unique<PendingMessageLoop>();
+    d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
+        *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,
+        *d.bluetooth_, *d.audio_, *d.display_, *d.power_, *d.keyboard_, *d.phoneApp_, *d.events_, *d.windows_,
+        *d.loop_});
+
+    if (install == SelfInstall::Register) {
+        fs::path self = selfBinary();
+        if (!self.empty()) {
+            d.installProgram(fromUtf8(d.programName_), self);
+            d.installPrograms(self.parent_path(), Reinstall::Missing);
+        }
+    }
+    return device;
+}
+
+std::vector<std::wstring> Device::installPrograms(const fs::path& folder, Reinstall which) {
+    std::vector<std::wstring> installed;
+    for (const char* program : knownPrograms) {
+        std::error_code error;
+        fs::path binary = folder / program;
+        if (!fs::is_regular_file(binary, error))
+            continue;
+        std::wstring name = fromUtf8(program) + L".exe";
+        std::wstring devicePath = installedProgramPath(name);
+        if (which == Reinstall::Missing && installs_->hostBinary(devicePath))
+            continue;
+        if (installProgram(name, binary))
+            installed.push_back(devicePath);
+    }
+    return installed;
+}
+
+bool Device::installProgram(std::wstring_view name, const fs::path& binary) {
+    if (!installs_->install(name, binary))
+        return false;
+    // The program shows in the device's install folder too, as the phone's file browser sees it.
+    std::wstring devicePath = installedProgramPath(name);
+    if (!files_->readContent(devicePath)) {
+        [[maybe_unused]] bool shown = files_->writeFile(devicePath, "Calmwise program\n");
+    }
+    return true;
+}
+
+}  // namespace cwx::device

@@ -1,0 +1,49 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+
+namespace cwx::device {
+
+class DeviceState;
+
+// The device clock: host local time moved by an offset kept in device state
+// ("clock.offsetSeconds"), so every process of the device sees the same device time, and
+// that time moves forward with the host's.
+class DeviceClock final : public platform::Clock {
+public:
+    // Borrows the state for its lifetime.
+    explicit DeviceClock(DeviceState& state);
+    [[nodiscard]] platform::LocalTime now() override;
+    // A real pause.
+    void sleep(std::chrono::milliseconds duration) override;
+
+    // The device's current instant.
+    [[nodiscard]] std::chrono::system_clock::time_point nowPoint();
+    // Makes the device's local time read the given time now; false for a time that does not exist.
+    [[nodiscard]] bool setLocalTime(const platform::LocalTime& time);
+    // Moves the device time by the given amount.
+    void advance(std::chrono::seconds amount);
+    // Back to host time.
+    void reset();
+    [[nodiscard]] std::int64_t offsetSeconds();
+
+private:
+    DeviceState& state_;
+};
+
+// Local time of an instant, and back (nullopt for a local time that does not exist).
+[[nodiscard]] platform::LocalTime toLocalTime(std::chrono::system_clock::time_point instant);
+[[nodiscard]] std::optional<std::chrono::system_clock::time_point> fromLocalTime(const platform::LocalTime& time);
+
+// "YYYY-MM-DD HH:MM:SS".
+[[nodiscard]] std::string formatLocalTime(const platform::LocalTime& time);
+// Reads "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (day of week filled in); nullopt when malformed
+// or not a real date and time.
+[[nodiscard]] std::optional<platform::LocalTime> parseLocalTime(std::string_view text);
+
+}  // namespace cwx::device

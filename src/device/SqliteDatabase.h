@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace cwx::device {
+
+// One connection to the device database (registry, device state, installed programs).
+// WAL journal, 5 s busy timeout, foreign keys on. Every write runs in its own
+// BEGIN IMMEDIATE transaction, so writers of several processes queue instead of failing.
+// A connection belongs to one thread.
+class SqliteDatabase {
+public:
+    // Opens (creating when missing) the database and its tables; nullptr on failure.
+    [[nodiscard]] static std::unique_ptr<SqliteDatabase> open(const std::filesystem::path& file);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Runs body inside one write transaction; commits when body returns true, rolls back
+    // otherwise. false when the transaction could not be started, was rolled back or failed to commit.
+    [[nodiscard]] bool writeTransaction(const std::function<bool()>& body);
+    // Runs body inside one read transaction, so several reads see one state.
+    void readTransaction(const std::function<void()>& body);
+    [[nodiscard]] bool execute(const char* sql);
+    [[nodiscard]] sqlite3* handle() { return db_; }
+
+private:
+    explicit SqliteDatabase(sqlite3* db) : db_(db) {}
+    sqlite3* db_;
+};
+
+// A prepared statement with bound parameters (1-based, as SQLite counts).
+class Statement {
+public:
+    Statement(SqliteDatabase& db, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, std::int64_t number);
+    Statement& bindBlob(int index, std::span<const std::uint8_t> bytes);
+    // true while a row is available.
+    [[nodiscard]] bool next();
+    // Runs a statement that returns no rows; true when it completed.
+    [[nodiscard]] bool run();
+    [[nodiscard]] std::string text(int column) const;
+    [[nodiscard]] std::int64_t integer(int column) const;
+    [[nodiscard]] std::vector<std::uint8_t> blob(int column) const;
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    bool failed_ = false;
+};
+
+}  // namespace cwx::device

@@ -1,0 +1,187 @@
+// Runs the real cwxdevice against a fresh device root.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "TempFolder.h"
+
+namespace cwx::device {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class CwxdeviceToolTest : public ::testing::Test {
+protected:
+    ToolResult tool(std::vector<std::string> args) {
+        std::string binary = std::string(CWX_BIN_DIR) + "/cwxdevice";
+        args.insert(args.begin(), binary);
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        fs::path outFile = temp.path() / "out.txt", errFile = temp.path() / "err.txt";
+        std::string deviceVariable = "CWX_DEVICE=" + root().string();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::putenv(deviceVariable.data());
+            ::execv(binary.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        auto read = [](const fs::path& file) {
+            std::ifstream in(file);
+            std::ostringstream text;
+            text << in.rdbuf();
+            return text.str();
+        };
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(outFile), read(errFile)};
+    }
+    fs::path root() const { return temp.path() / "device"; }
+    test::TempFolder temp;
+};
+
+TEST_F(CwxdeviceToolTest, InitSetsUpTheDefaultDevice) {
+    auto result = tool({"init"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("device set up at " + root().string() + "\n", 0), 0u) << result.out;
+    EXPECT_TRUE(fs::is_regular_file(root() / "state" / "profile.txt"));
+    EXPECT_TRUE(fs::is_directory(root() / "fs" / "Windows" / "Rings"));
+}
+
+TEST_F(CwxdeviceToolTest, InitTakesAProfileAndNeedsForceToReplace) {
+    std::ofstream(temp.path() / "profile.txt") << "model = WIZ Test\nwidcommStack = 1\n"
+                                                  "notification = Only, Only class, 0x40000008, 10, alarm1\n";
+    auto result = tool({"init", "--profile", (temp.path() / "profile.txt").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(tool({"reg", "get", "HKLM", "SOFTWARE\\Widcomm\\BtConfig\\General", "StackMode"}).out,
+              "\"StackMode\" = dword:0x00000000\n");
+    EXPECT_EQ(tool({"reg", "get", "HKCU", "\\ControlPanel\\Notifications\\Only", "@"}).out, "@ = sz:\"Only class\"\n");
+
+    EXPECT_EQ(tool({"init", "--profile", (temp.path() / "profile.txt").string()}).exitCode, 1) << "set up already";
+    EXPECT_EQ(tool({"init"}).exitCode, 0) << "a plain init keeps the device";
+    EXPECT_EQ(tool({"reg", "get", "HKLM", "SOFTWARE\\Widcomm\\BtConfig\\General"}).exitCode, 0);
+    ASSERT_EQ(tool({"init", "--force"}).exitCode, 0);
+    EXPECT_EQ(tool({"reg", "get", "HKLM", "SOFTWARE\\Widcomm\\BtConfig\\General"}).exitCode, 1) << "the default has no Widcomm";
+
+    std::ofstream(temp.path() / "bad.txt") << "screenWidth = wide\n";
+    EXPECT_EQ(tool({"init", "--force", "--profile", (temp.path() / "bad.txt").string()}).exitCode, 1);
+    EXPECT_EQ(tool({"init", "--profile", (temp.path() / "missing.txt").string()}).exitCode, 1);
+}
+
+TEST_F(CwxdeviceToolTest, RegSetGetDumpDelete) {
+    struct Case {
+        std::vector<std::string> set;
+        std::string line;
+    } cases[] = {
+        {{"HKCU", "\\Test\\Key", "Number", "dword", "10"}, "\"Number\" = dword:0x0000000A"},
+        {{"HKCU", "\\Test\\Key", "Hex", "DWORD", "0xCCCCCCCC"}, "\"Hex\" = dword:0xCCCCCCCC"},
+        {{"HKCU", "\\Test\\Key", "Text", "sz", "\\Windows\\a \"b\".wav"}, "\"Text\" = sz:\"\\\\Windows\\\\a \\\"b\\\".wav\""},
+        {{"HKCU", "\\Test\\Key", "@", "sz", "Default"}, "@ = sz:\"Default\""},
+        {{"HKCU", "\\Test\\Key", "Bytes", "binary", "00ff10"}, "\"Bytes\" = binary:00FF10"},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> args{"reg", "set"};
+        args.insert(args.end(), c.set.begin(), c.set.end());
+        auto set = tool(args);
+        ASSERT_EQ(set.exitCode, 0) << set.err;
+        EXPECT_EQ(tool({"reg", "get", "hkey_current_user", "\\TEST\\key", c.set[2]}).out, c.line + "\n");
+    }
+    EXPECT_EQ(tool({"reg", "get", "HKCU", "\\Test\\Key"}).out,
+              "@ = sz:\"Default\"\n\"Bytes\" = binary:00FF10\n\"Hex\" = dword:0xCCCCCCCC\n\"Number\" = dword:0x0000000A\n"
+              "\"Text\" = sz:\"\\\\Windows\\\\a \\\"b\\\".wav\"\n");
+    EXPECT_EQ(tool({"reg", "dump", "HKCU\\Test"}).out,
+              "[HKCU\\Test]\n[HKCU\\Test\\Key]\n  @ = sz:\"Default\"\n  \"Bytes\" = binary:00FF10\n"
+              "  \"Hex\" = dword:0xCCCCCCCC\n  \"Number\" = dword:0x0000000A\n  \"Text\" = sz:\"\\\\Windows\\\\a \\\"b\\\".wav\"\n");
+    EXPECT_EQ(tool({"reg", "dump", "HKCU", "\\Test"}).out, tool({"reg", "dump", "HKCU\\Test"}).out);
+    EXPECT_EQ(tool({"reg", "delete", "HKCU", "\\test"}).exitCode, 0);
+    EXPECT_EQ(tool({"reg", "get", "HKCU", "\\Test\\Key"}).exitCode, 1);
+    EXPECT_EQ(tool({"reg", "get", "HKCU", "\\ControlPanel\\Volume", "NoSuchValue"}).exitCode, 1);
+}
+
+TEST_F(CwxdeviceToolTest, BadArgumentsExitWithTwo) {
+    std::vector<std::vector<std::string>> bad = {
+        {},
+        {"nosuchcommand"},
+        {"reg"},
+        {"reg", "get", "HKXX", "\\Key"},
+        {"reg", "set", "HKCU", "\\K", "V", "dword", "12ab"},
+        {"reg", "set", "HKCU", "\\K", "V", "dword", "4294967296"},
+        {"reg", "set", "HKCU", "\\K", "V", "binary", "0F1"},
+        {"reg", "set", "HKCU", "\\K", "V", "qword", "1"},
+        {"reg", "dump", "a", "b", "c"},
+        {"time", "set", "2024-02-30 10:00"},
+        {"time", "advance", "-5"},
+        {"time", "advance", "ten"},
+        {"time", "sideways"},
+        {"path"},
+        {"log", "--colour"},
+        {"init", "--profile"},
+    };
+    for (const auto& args : bad) {
+        std::string shown;
+        for (const auto& a : args)
+            shown += a + " ";
+        auto result = tool(args);
+        EXPECT_EQ(result.exitCode, 2) << shown;
+        EXPECT_FALSE(result.err.empty()) << shown;
+    }
+}
+
+TEST_F(CwxdeviceToolTest, HelpForTheToolAndEachCommand) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"reg", "--help"}, {"time", "--help"},
+                                          {"init", "--help"}, {"path", "--help"}, {"log", "--help"}}) {
+        auto result = tool(args);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_NE(result.out.find("usage: cwxdevice"), std::string::npos) << args[0];
+    }
+    EXPECT_FALSE(fs::exists(root())) << "help does not set up a device";
+}
+
+TEST_F(CwxdeviceToolTest, TimeIsSetAdvancedAndShown) {
+    EXPECT_EQ(tool({"time", "set", "2030-01-31 23:30"}).out, "2030-01-31 23:30:00\n");
+    auto advanced = tool({"time", "advance", "45"}).out;
+    EXPECT_TRUE(advanced == "2030-02-01 00:15:00\n" || advanced == "2030-02-01 00:15:01\n") << advanced;
+    EXPECT_EQ(tool({"time"}).out.substr(0, 16), "2030-02-01 00:15");
+}
+
+TEST_F(CwxdeviceToolTest, PathMapsAndRefuses) {
+    auto mapped = tool({"path", "\\WINDOWS\\rings\\CLASSIC.WAV"});
+    EXPECT_EQ(mapped.out, (fs::canonical(temp.path()) / "device" / "fs" / "Windows" / "Rings" / "Classic.wav").string() + "\n");
+    auto missing = tool({"path", "\\My Documents\\New Folder"});
+    EXPECT_EQ(missing.out, (fs::canonical(temp.path()) / "device" / "fs" / "My Documents" / "New Folder").string() + "\n");
+    EXPECT_EQ(tool({"path", "\\..\\state\\registry.db"}).exitCode, 1);
+}
+
+TEST_F(CwxdeviceToolTest, LogPrintsAndFilters) {
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    {
+        std::ofstream log(root() / "state" / "log.jsonl", std::ios::app);
+        log << "{\"time\":\"2030-01-01 00:00:00\",\"pid\":1,\"program\":\"CWXTools.exe\",\"event\":\"event.set\",\"name\":\"A\"}\n"
+            << "{\"time\":\"2030-01-01 00:00:01\",\"pid\":1,\"program\":\"Other.exe\",\"event\":\"sound.play\"}\n";
+    }
+    auto all = tool({"log"}).out;
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2) << all;
+    auto filtered = tool({"log", "--event", "event.set"}).out;
+    EXPECT_EQ(filtered, "{\"time\":\"2030-01-01 00:00:00\",\"pid\":1,\"program\":\"CWXTools.exe\",\"event\":\"event.set\",\"name\":\"A\"}\n");
+    EXPECT_NE(tool({"log", "--program", "Other.exe"}).out.find("\"event\":\"sound.play\""), std::string::npos);
+    EXPECT_EQ(tool({"log", "--event", "nothing"}).out, "");
+}
+
+}  // namespace
+}  // namespace cwx::device

@@ -1,0 +1,74 @@
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "Command.h"
+#include "device/Device.h"
+#include "device/DeviceSetup.h"
+#include "device/DeviceText.h"
+
+namespace cwx::tool {
+
+namespace {
+
+std::filesystem::path selfFolder() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+int runInit(CommandContext& context, const std::vector<std::string>& args) {
+    std::optional<std::string> profileFile;
+    bool force = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--force")
+            force = true;
+        else if (args[i] == "--profile" && i + 1 < args.size())
+            profileFile = args[++i];
+        else
+            return context.usageError("unexpected argument \"" + args[i] + "\"");
+    }
+    auto profile = device::DeviceProfile::pocketPcPhone();
+    if (profileFile) {
+        std::ifstream in(*profileFile, std::ios::binary);
+        if (!in)
+            return context.failure("cannot read the profile " + *profileFile);
+        std::ostringstream text;
+        text << in.rdbuf();
+        auto parsed = device::parseProfile(text.str());
+        if (!parsed)
+            return context.failure("the profile " + *profileFile + " has a bad line");
+        profile = std::move(*parsed);
+    }
+    bool existed = device::isDeviceSetUp(context.root());
+    if (existed && !force && profileFile)
+        return context.failure("the device at " + context.root().string() +
+                               " is set up already; add --force to set it up afresh with this profile");
+    auto mode = force ? device::SetupMode::Replace : device::SetupMode::KeepExisting;
+    if (device::initDevice(context.root(), profile, mode) == device::SetupResult::Failed)
+        return context.failure("the device at " + context.root().string() + " cannot be set up");
+    auto* device = context.device();
+    if (!device)
+        return exitFailure;
+    if (existed && !force)
+        context.out() << "device at " << context.root().string() << " is set up already\n";
+    else
+        context.out() << "device set up at " << context.root().string() << "\n";
+    for (const auto& path : device->installPrograms(selfFolder(), device::Device::Reinstall::All))
+        context.out() << "installed " << device::toUtf8(path) << "\n";
+    return exitOk;
+}
+
+}  // namespace
+
+Command initCommand() {
+    return {"init", "set up the device",
+            "usage: cwxdevice init [--profile FILE] [--force]\n"
+            "  Sets up the device with the default profile or the profile FILE (\"name = value\" lines,\n"
+            "  see docs/cwxdevice.md), then installs the programs CWXTools and CWXToolsShortCut found\n"
+            "  beside cwxdevice. A device that is set up already is kept (its programs are installed\n"
+            "  again); --force clears it and sets it up afresh. --profile on a device that is set up\n"
+            "  already needs --force.\n",
+            runInit};
+}
+
+}  // namespace cwx::tool

@@ -1,0 +1,47 @@
+#include <ostream>
+
+#include "Command.h"
+#include "device/Device.h"
+#include "device/DeviceLog.h"
+
+namespace cwx::tool {
+
+namespace {
+
+int runLog(CommandContext& context, const std::vector<std::string>& args) {
+    std::string event, program;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        bool hasValue = i + 1 < args.size();
+        if (args[i] == "--event" && hasValue)
+            event = args[++i];
+        else if (args[i] == "--program" && hasValue)
+            program = args[++i];
+        else
+            return context.usageError("unexpected argument \"" + args[i] + "\"");
+    }
+    auto* device = context.device();
+    if (!device)
+        return exitFailure;
+    for (const auto& entry : device->log().read()) {
+        if (!event.empty() && entry.event != event)
+            continue;
+        if (!program.empty() && entry.field("program") != program)
+            continue;
+        context.out() << entry.line << "\n";
+    }
+    return exitOk;
+}
+
+}  // namespace
+
+Command logCommand() {
+    return {"log", "print the device log",
+            "usage: cwxdevice log [--event NAME] [--program NAME]\n"
+            "  Prints the device log, one JSON object per line, oldest first:\n"
+            "  {\"time\":\"YYYY-MM-DD HH:MM:SS\",\"pid\":N,\"program\":\"...\",\"event\":\"...\",...}\n"
+            "  --event NAME    only entries of that event (e.g. process.start, event.set)\n"
+            "  --program NAME  only entries written by that program (e.g. CWXTools.exe)\n",
+            runLog};
+}
+
+}  // namespace cwx::tool

@@ -1,0 +1,74 @@
+// cwxdevice: sets up, drives and shows the simulated phone.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "device/DeviceLayout.h"
+
+namespace {
+
+using cwx::tool::Command;
+
+// Every command group of the tool; a new group adds one line here and its own file.
+std::vector<Command> commandTable() {
+    return {
+        cwx::tool::initCommand(), cwx::tool::regCommand(), cwx::tool::pathCommand(), cwx::tool::timeCommand(),
+        cwx::tool::logCommand(),
+    };
+}
+
+void printOverview(std::ostream& out, const std::vector<Command>& commands) {
+    out << "usage: cwxdevice COMMAND [ARGS...]\n"
+           "       cwxdevice COMMAND --help\n\n"
+           "The device is at $CWX_DEVICE, else $XDG_DATA_HOME/calmwise/device, else\n"
+           "~/.local/share/calmwise/device; it is set up with the default profile on first use.\n\n"
+           "Commands:\n";
+    for (const auto& command : commands) {
+        std::string name(command.name);
+        name.resize(std::max<std::size_t>(name.size(), 10), ' ');
+        out << "  " << name << command.summary << "\n";
+    }
+}
+
+bool wantsHelp(const std::vector<std::string>& args) {
+    for (const auto& arg : args)
+        if (arg == "--help" || arg == "-h")
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        auto commands = commandTable();
+        std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+        if (args.empty()) {
+            printOverview(std::cerr, commands);
+            return cwx::tool::exitUsage;
+        }
+        if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+            printOverview(std::cout, commands);
+            return cwx::tool::exitOk;
+        }
+        for (const auto& command : commands) {
+            if (command.name != args[0])
+                continue;
+            args.erase(args.begin());
+            if (wantsHelp(args)) {
+                std::cout << command.usage;
+                return cwx::tool::exitOk;
+            }
+            cwx::tool::CommandContext context(cwx::device::defaultDeviceRoot(), command, std::cout, std::cerr);
+            return command.run(context, args);
+        }
+        std::cerr << "cwxdevice: unknown command \"" << args[0] << "\"\n";
+        printOverview(std::cerr, commands);
+        return cwx::tool::exitUsage;
+    } catch (const std::exception& error) {
+        std::cerr << "cwxdevice: " << error.what() << "\n";
+        return cwx::tool::exitFailure;
+    }
+}
