@@ -12,7 +12,17 @@
 #include "device/DeviceRegistry.h"
 #include "device/DeviceSetup.h"
 #include "device/DeviceText.h"
-#include "device/PendingServices.h"
+#include "device/DeviceAudio.h"
+#include "device/DeviceBluetooth.h"
+#include "device/DeviceDisplay.h"
+#include "device/DeviceKeyboard.h"
+#include "device/DeviceMessageLoop.h"
+#include "device/DevicePhoneApp.h"
+#include "device/DevicePower.h"
+#include "device/DeviceRadio.h"
+#include "device/DeviceSim.h"
+#include "device/DeviceTelephony.h"
+#include "device/DeviceWindowStation.h"
 #include "device/ProgramInstalls.h"
 #include "device/SqliteDatabase.h"
 #include "device/SqliteDeviceState.h"
@@ -66,17 +76,22 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.processes_ = std::make_unique<DeviceProcesses>(fromUtf8(d.programName_), layout.root, *d.files_, *d.installs_, *d.log_);
     d.protection_ = std::make_unique<DeviceProtection>(layout.protectionKey());
     d.events_ = std::make_unique<DeviceEvents>(*d.log_);
-    d.telephony_ = std::make_unique<PendingTelephony>();
-    d.radio_ = std::make_unique<PendingRadio>();
-    d.sim_ = std::make_unique<PendingSim>();
-    d.bluetooth_ = std::make_unique<PendingBluetooth>();
-    d.audio_ = std::make_unique<PendingAudio>();
-    d.display_ = std::make_unique<PendingDisplay>();
-    d.power_ = std::make_unique<PendingPower>();
-    d.keyboard_ = std::make_unique<PendingKeyboard>();
-    d.phoneApp_ = std::make_unique<PendingPhoneApp>();
-    d.windows_ = std::make_unique<PendingWindowStation>();
-    d.loop_ = std::make_unique<PendingMessageLoop>();
+    d.telephony_ = std::make_unique<DeviceTelephony>(d.profile_, *d.state_, *d.log_);
+    d.radio_ = std::make_unique<DeviceRadio>(d.profile_, *d.state_, *d.log_);
+    d.sim_ = std::make_unique<DeviceSim>(d.profile_, *d.state_, *d.log_);
+    d.bluetooth_ = std::make_unique<DeviceBluetooth>(*d.state_, *d.log_);
+    d.audio_ = std::make_unique<DeviceAudio>(
+        *d.state_, *d.log_, *d.registry_,
+        [files = d.files_.get()](std::wstring_view devicePath) { return files->hostPath(devicePath); }, SoundOutput::Host);
+    d.display_ = std::make_unique<DeviceDisplay>(d.profile_, *d.state_, *d.log_);
+    d.power_ = std::make_unique<DevicePower>(*d.state_, *d.log_);
+    d.keyboard_ = std::make_unique<DeviceKeyboard>(*d.log_);
+    d.phoneApp_ = std::make_unique<DevicePhoneApp>(*d.state_, *d.log_);
+    auto station = DeviceWindowStation::open(layout.state(), d.log_.get());
+    if (!station)
+        return nullptr;
+    d.loop_ = std::make_unique<DeviceMessageLoop>(*station);
+    d.windows_ = std::move(station);
     d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
         *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,
         *d.bluetooth_, *d.audio_, *d.display_, *d.power_, *d.keyboard_, *d.phoneApp_, *d.events_, *d.windows_,

@@ -13,6 +13,8 @@ namespace cwx::device {
 
 class DeviceClock;
 class DeviceEvents;
+class DeviceMessageLoop;
+class DeviceWindowStation;
 class DeviceFileSystem;
 class DeviceLog;
 class DeviceProcesses;
@@ -59,6 +61,8 @@ public:
     [[nodiscard]] ProgramInstalls& installs() { return *installs_; }
     [[nodiscard]] DeviceProtection& protection() { return *protection_; }
     [[nodiscard]] DeviceEvents& events() { return *events_; }
+    [[nodiscard]] DeviceWindowStation& station() { return *windows_; }
+    [[nodiscard]] DeviceMessageLoop& loop() { return *loop_; }
 
     // Installs the known programs found in the folder: those the device has not installed yet, or all.
     // Returns the device paths installed.
@@ -83,7 +87,6 @@ private:
     std::unique_ptr<DeviceProcesses> processes_;
     std::unique_ptr<DeviceProtection> protection_;
     std::unique_ptr<DeviceEvents> events_;
-    // Services still to come from other parts of the device (see PendingServices.h).
     std::unique_ptr<platform::Telephony> telephony_;
     std::unique_ptr<platform::RadioInterface> radio_;
     std::unique_ptr<platform::SimManager> sim_;
@@ -93,8 +96,9 @@ private:
     std::unique_ptr<platform::Power> power_;
     std::unique_ptr<platform::Keyboard> keyboard_;
     std::unique_ptr<platform::PhoneApp> phoneApp_;
-    std::unique_ptr<platform::WindowStation> windows_;
-    std::unique_ptr<platform::MessageLoop> loop_;
+    // The loop borrows the station: declared after it, destroyed before it.
+    std::unique_ptr<DeviceWindowStation> windows_;
+    std::unique_ptr<DeviceMessageLoop> loop_;
     std::unique_ptr<platform::Platform> platform_;  // borrows all of the above
 };
 

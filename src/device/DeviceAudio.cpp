@@ -5,7 +5,7 @@
 
 #include "device/HostSound.h"
 #include "device/StandInState.h"
-#include "device/WideUtf8.h"
+#include "device/DeviceText.h"
 
 namespace cwx::device {
 
@@ -44,7 +44,7 @@ bool DeviceAudio::playSound(std::wstring_view path, std::uint32_t flags) {
     std::error_code error;
     bool exists = file && std::filesystem::is_regular_file(*file, error);
     bool played = exists && output_ == SoundOutput::Host && playOnHost(*file);
-    std::string devicePath = utf8FromWide(path);
+    std::string devicePath = toUtf8(path);
     state_.set(stateKey::lastSound, devicePath);
     log_.append("sound.play", {{"path", devicePath},
                                {"exists", exists ? 1 : 0},

@@ -1,7 +1,7 @@
 #include "device/DevicePhoneApp.h"
 
 #include "device/StandInState.h"
-#include "device/WideUtf8.h"
+#include "device/DeviceText.h"
 
 namespace cwx::device {
 
@@ -10,12 +10,12 @@ DevicePhoneApp::DevicePhoneApp(DeviceState& state, DeviceLog& log) : state_(stat
 std::int32_t DevicePhoneApp::phoneMakeCall(const platform::PhoneMakeCallInfo& info) {
     if (info.size != 24 || info.destAddress.empty())
         return phoneAppErrorInvalidParameter;
-    std::string number = utf8FromWide(info.destAddress);
+    std::string number = toUtf8(info.destAddress);
     bool dialAtOnce = (info.flags & platform::PMCF_DEFAULT) != 0;
     state_.set(stateKey::lastCall, number);
     log_.append("call.placed", {{"number", number},
                                 {"prompt", dialAtOnce ? 0 : 1},
-                                {"called_party", utf8FromWide(info.calledParty)}});
+                                {"called_party", toUtf8(info.calledParty)}});
     return 0;
 }
 

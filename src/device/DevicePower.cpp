@@ -4,7 +4,7 @@
 #include <string>
 
 #include "device/StandInState.h"
-#include "device/WideUtf8.h"
+#include "device/DeviceText.h"
 
 namespace cwx::device {
 
@@ -34,7 +34,7 @@ DevicePower::DevicePower(DeviceState& state, DeviceLog& log) : state_(state), lo
 std::uint32_t DevicePower::setSystemPowerState(std::wstring_view stateName, std::uint32_t state,
                                                std::uint32_t options) {
     // A name wins over the flags.
-    std::string name = lowerAscii(utf8FromWide(stateName));
+    std::string name = lowerAscii(toUtf8(stateName));
     if (name.empty()) {
         for (const auto& known : powerStates) {
             if ((state & known.flag) != 0) {

@@ -6,7 +6,7 @@
 
 #include "device/DeviceLog.h"
 #include "device/StandInState.h"
-#include "device/WideUtf8.h"
+#include "device/DeviceText.h"
 
 namespace cwx::device {
 
@@ -56,7 +56,7 @@ public:
         auto wide = found ? platform::asText(*found) : std::nullopt;
         if (!wide)
             return std::nullopt;
-        return utf8FromWide(*wide);
+        return toUtf8(*wide);
     }
 
 private:

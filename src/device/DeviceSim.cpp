@@ -6,7 +6,7 @@
 #include <string>
 
 #include "device/StandInState.h"
-#include "device/WideUtf8.h"
+#include "device/DeviceText.h"
 
 namespace cwx::device {
 
@@ -112,7 +112,7 @@ platform::RadioResult DeviceSim::simUnlockPhone(platform::SimHandle sim, std::ws
     if (lock != simLocked)
         return report("not_locked", simErrorNotLocked);
 
-    std::string offered = utf8FromWide(pin);
+    std::string offered = toUtf8(pin);
     bool right = pinMatches(state_.get(stateKey::simPinHash).value_or(""), offered);
     sodium_memzero(offered.data(), offered.size());
     if (right) {

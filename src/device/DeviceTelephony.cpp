@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "device/StandInState.h"
-#include "device/WideUtf8.h"
+#include "device/DeviceText.h"
 
 namespace cwx::device {
 
@@ -26,7 +26,7 @@ DeviceTelephony::DeviceTelephony(const DeviceProfile& profile, DeviceState& stat
 TapiResult DeviceTelephony::lineInitialize(LineApp& app, LineCallback callback, std::wstring_view appName,
                                            std::uint32_t& deviceCount) {
     app = nextLineApp_++;
-    lineApps_[app] = LineApplication{std::move(callback), utf8FromWide(appName)};
+    lineApps_[app] = LineApplication{std::move(callback), toUtf8(appName)};
     deviceCount = static_cast<std::uint32_t>(lineDevices_.size());
     return 0;
 }
@@ -55,7 +55,7 @@ TapiResult DeviceTelephony::lineGetDevCaps(LineApp app, std::uint32_t device, st
         return LINEERR_BADDEVICEID;
     if (!isLineVersion(version))
         return LINEERR_INCOMPATIBLEAPIVERSION;
-    caps.lineName = wideFromUtf8(lineDevices_[device].name);
+    caps.lineName = fromUtf8(lineDevices_[device].name);
     caps.mediaModes = lineDevices_[device].mediaModes;
     return 0;
 }
@@ -135,7 +135,7 @@ TapiResult DeviceTelephony::phoneInitializeEx(PhoneAppHandle& app, std::wstring_
     if (apiVersion < TAPI_VERSION_2_0)
         return PHONEERR_INCOMPATIBLEAPIVERSION;
     app = nextPhoneApp_++;
-    phoneApps_[app] = utf8FromWide(appName);
+    phoneApps_[app] = toUtf8(appName);
     apiVersion = TAPI_VERSION_2_0;
     deviceCount = static_cast<std::uint32_t>(phoneDevices_.size());
     return 0;
@@ -161,7 +161,7 @@ TapiResult DeviceTelephony::phoneGetDevCaps(PhoneAppHandle app, std::uint32_t de
         return PHONEERR_BADDEVICEID;
     if (version != TAPI_VERSION_2_0)
         return PHONEERR_INCOMPATIBLEAPIVERSION;
-    caps.phoneName = wideFromUtf8(phoneDevices_[device]);
+    caps.phoneName = fromUtf8(phoneDevices_[device]);
     return 0;
 }
 

@@ -15,7 +15,7 @@
 
 #include "device/DeviceLog.h"
 #include "device/PeerCheck.h"
-#include "device/Utf8.h"
+#include "device/DeviceText.h"
 
 namespace cwx::device {
 

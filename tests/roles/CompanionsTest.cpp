@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeWindowStation.h"
+#include "TreeWindowStation.h"
 
 namespace cwx {
 namespace {
 
-using test::FakeWindowStation;
-using Sent = FakeWindowStation::Sent;
+using test::TreeWindowStation;
+using Sent = TreeWindowStation::Sent;
 
 TEST(FindTopLevelWindow, MatchesTheWholeTitleExactly) {
     struct Case {
@@ -25,7 +25,7 @@ TEST(FindTopLevelWindow, MatchesTheWholeTitleExactly) {
         {L"", L"CWXTray", false},
     };
     for (const auto& c : cases) {
-        FakeWindowStation windows;
+        TreeWindowStation windows;
         platform::Hwnd window = windows.add(c.present);
         EXPECT_EQ(findTopLevelWindow(windows, c.wanted), c.found ? window : 0)
             << "present '" << std::string(c.present.begin(), c.present.end()) << "'";
@@ -33,7 +33,7 @@ TEST(FindTopLevelWindow, MatchesTheWholeTitleExactly) {
 }
 
 TEST(FindTopLevelWindow, ReturnsTheFirstInEnumerationOrder) {
-    FakeWindowStation windows;
+    TreeWindowStation windows;
     windows.add(L"Other");
     platform::Hwnd first = windows.add(L"CWXWnd");
     windows.add(L"CWXWnd");
@@ -41,14 +41,14 @@ TEST(FindTopLevelWindow, ReturnsTheFirstInEnumerationOrder) {
 }
 
 TEST(FindTopLevelWindow, LooksAtTopLevelWindowsOnly) {
-    FakeWindowStation windows;
+    TreeWindowStation windows;
     platform::Hwnd parent = windows.add(L"Today");
     windows.add(L"CWXWnd", parent);
     EXPECT_EQ(findTopLevelWindow(windows, L"CWXWnd"), 0u);
 }
 
 TEST(FindTopLevelWindow, ComparesAtMost259Characters) {
-    FakeWindowStation windows;
+    TreeWindowStation windows;
     std::wstring longTitle(300, L'x');
     windows.add(longTitle);
     EXPECT_EQ(findTopLevelWindow(windows, longTitle), 0u);
@@ -57,9 +57,9 @@ TEST(FindTopLevelWindow, ComparesAtMost259Characters) {
 }
 
 TEST(RefreshCompanions, SendsToTodayItemsAnyCaseAnyDepthThenTheTray) {
-    FakeWindowStation windows;
+    TreeWindowStation windows;
     platform::Hwnd tray = windows.add(L"CWXTray");
-    platform::Hwnd today = windows.add(L"Today", FakeWindowStation::kDesktop, L"DesktopExplorerWindow");
+    platform::Hwnd today = windows.add(L"Today", TreeWindowStation::kDesktop, L"DesktopExplorerWindow");
     platform::Hwnd item = windows.add(L"My CWXToday item", today);
     platform::Hwnd plain = windows.add(L"Calendar", today);
     platform::Hwnd deep = windows.add(L"cwxTODAY", windows.add(L"Box", plain));
@@ -73,7 +73,7 @@ TEST(RefreshCompanions, SendsToTodayItemsAnyCaseAnyDepthThenTheTray) {
 }
 
 TEST(RefreshCompanions, IgnoresNearMissesAndTextBeyond49Characters) {
-    FakeWindowStation windows;
+    TreeWindowStation windows;
     windows.add(L"CWX Today");
     windows.add(L"cwxtray");
     windows.add(L"CWXTray ");
@@ -84,12 +84,12 @@ TEST(RefreshCompanions, IgnoresNearMissesAndTextBeyond49Characters) {
 }
 
 TEST(RefreshCompanions, TellsOnlyTheFirstTrayAndNothingWithoutCompanions) {
-    FakeWindowStation none;
+    TreeWindowStation none;
     none.add(L"CWXWnd");
     refreshCompanions(none);
     EXPECT_TRUE(none.sent().empty());
 
-    FakeWindowStation twice;
+    TreeWindowStation twice;
     platform::Hwnd first = twice.add(L"CWXTray");
     twice.add(L"CWXTray");
     refreshCompanions(twice);

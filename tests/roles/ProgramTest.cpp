@@ -81,7 +81,7 @@ TEST_F(ProgramTest, ToolsRoleReappliesTheStoredDefaultMode) {
     run({L"SetMode", L"4"});
     test.registry.put(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume", dwordValue(0));
     std::string notices = run({L"Tools"});
-    EXPECT_EQ(test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume"), 0xCCCCCCCCu);
+    EXPECT_EQ(test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume"), 0xFFFFFFFFu);
     EXPECT_NE(notices.find("the tools window is not available"), std::string::npos);
 }
 

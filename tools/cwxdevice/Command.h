@@ -58,5 +58,10 @@ private:
 [[nodiscard]] Command pathCommand();
 [[nodiscard]] Command timeCommand();
 [[nodiscard]] Command logCommand();
+[[nodiscard]] Command windowsCommand();
+[[nodiscard]] Command sendCommand();
+[[nodiscard]] Command companionCommand();
+[[nodiscard]] Command stateCommand();
+[[nodiscard]] Command btTrayCommand();
 
 }  // namespace cwx::tool

@@ -19,3 +19,36 @@ int runBtTrayCommand(std::span<const std::string> args, const device::DeviceProf
 }
 
 }  // namespace cwx::tools
+
+#include <iostream>
+
+#include "Command.h"
+#include "device/Device.h"
+#include "device/DeviceMessageLoop.h"
+#include "device/DeviceRegistry.h"
+#include "device/DeviceWindowStation.h"
+
+namespace cwx::tool {
+
+namespace {
+
+int btTrayRun(CommandContext& context, const std::vector<std::string>& args) {
+    device::Device* device = context.device();
+    if (!device)
+        return exitFailure;
+    return tools::runBtTrayCommand(args, device->profile(), device->station(), device->loop(), device->registry(),
+                                   device->log(), context.err());
+}
+
+}  // namespace
+
+Command btTrayCommand() {
+    return {"bttray", "run the second Bluetooth stack's tray window",
+            "usage: cwxdevice bttray\n\n"
+            "Runs the tray window (class \"WCE_BTTRAY\", title \"Bluetooth Console\") of a device whose\n"
+            "profile has one: WM_COMMAND 4098 switches the stack on after the profile's delay, 4097\n"
+            "switches it off (HKLM SOFTWARE\\Widcomm\\BtConfig\\General \"StackMode\"). Runs until killed.\n",
+            btTrayRun};
+}
+
+}  // namespace cwx::tool

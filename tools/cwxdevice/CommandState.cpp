@@ -20,3 +20,32 @@ int runStateCommand(std::span<const std::string> args, device::DeviceState& stat
 }
 
 }  // namespace cwx::tools
+
+#include "Command.h"
+#include "device/Device.h"
+#include "device/DeviceRegistry.h"
+
+namespace cwx::tool {
+
+namespace {
+
+int stateRun(CommandContext& context, const std::vector<std::string>& args) {
+    device::Device* device = context.device();
+    if (!device)
+        return exitFailure;
+    return tools::runStateCommand(args, device->state(), device->registry(), context.out(), context.err());
+}
+
+}  // namespace
+
+Command stateCommand() {
+    return {"state", "show the device as a person wants to see it",
+            "usage: cwxdevice state [--json]\n\n"
+            "Volumes, ring script and tone, automatic answer, sound classes, Bluetooth and the second\n"
+            "stack, headset, radio and SIM, backlight and timeouts on battery and external power,\n"
+            "suspend timeouts, display power and orientation, last sound, program and call.\n"
+            "--json prints one JSON object for scripts.\n",
+            stateRun};
+}
+
+}  // namespace cwx::tool

@@ -8,6 +8,8 @@
 #include <ctime>
 
 #include "WindowCommands.h"
+#include "Command.h"
+#include "device/Device.h"
 #include "device/CompanionStandIn.h"
 #include "device/DeviceLog.h"
 #include "device/DeviceMessageLoop.h"
@@ -15,29 +17,14 @@
 
 namespace cwx::tool {
 
-namespace {
-
-std::string localTimeText() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
-}  // namespace
-
-int runCompanionCommand(const std::filesystem::path& root, std::span<const std::string> args) {
+int runCompanionCommand(device::Device& device, std::span<const std::string> args) {
     if (args.size() != 1 || (args[0] != "today" && args[0] != "tray")) {
         std::fprintf(stderr, "usage: cwxdevice companion today|tray\n");
         return 2;
     }
-    auto station = openStation(root);
-    if (!station)
-        return 1;
-    device::DeviceMessageLoop loop(*station);
-    device::DeviceLog log(root / "state" / "log.jsonl", "cwxdevice", localTimeText);
+    device::DeviceWindowStation* station = &device.station();
+    device::DeviceMessageLoop& loop = device.loop();
+    device::DeviceLog& log = device.log();
 
     // SIGTERM and SIGINT end the loop, so the windows are removed on the way out.
     sigset_t stop;
@@ -52,7 +39,7 @@ int runCompanionCommand(const std::filesystem::path& root, std::span<const std::
     }
     loop.addSource(signals, POLLIN, [&](short) { loop.postQuitMessage(0); });
 
-    device::CompanionStandIn companion(*station, log, root / "fs",
+    device::CompanionStandIn companion(*station, log, device.layout().files(),
                                        args[0] == "today" ? device::CompanionKind::Today : device::CompanionKind::Tray);
     if (companion.window() == 0) {
         std::fprintf(stderr, "cwxdevice companion: cannot create the window\n");
@@ -64,6 +51,25 @@ int runCompanionCommand(const std::filesystem::path& root, std::span<const std::
     int code = loop.run();
     ::close(signals);
     return code;
+}
+
+namespace {
+
+int companionRun(CommandContext& context, const std::vector<std::string>& args) {
+    device::Device* device = context.device();
+    return device ? runCompanionCommand(*device, args) : exitFailure;
+}
+
+}  // namespace
+
+Command companionCommand() {
+    return {"companion", "run a stand-in of the Today item or the tray program",
+            "usage: cwxdevice companion today|tray\n\n"
+            "today: a child window whose text contains \"CWXToday\"; tray: a top-level window titled\n"
+            "\"CWXTray\". On message 1576 each reads the current mode from the global settings file\n"
+            "and logs \"companion.refresh\" (companion, mode, name). Prints its window handle, then\n"
+            "runs until SIGTERM or SIGINT.\n",
+            companionRun};
 }
 
 }  // namespace cwx::tool

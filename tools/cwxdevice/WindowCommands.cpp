@@ -1,5 +1,7 @@
 #include "WindowCommands.h"
 
+#include "Command.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,8 +12,9 @@
 #include <type_traits>
 #include <optional>
 
+#include "device/Device.h"
 #include "device/DeviceWindowStation.h"
-#include "device/Utf8.h"
+#include "device/DeviceText.h"
 
 namespace cwx::tool {
 
@@ -53,25 +56,12 @@ std::optional<T> parseNumber(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<device::DeviceWindowStation> openStation(const std::filesystem::path& root) {
-    auto state = root / "state";
-    std::error_code error;
-    std::filesystem::create_directories(state, error);
-    ::chmod(state.c_str(), 0700);
-    auto station = device::DeviceWindowStation::open(state);
-    if (!station)
-        std::fprintf(stderr, "cwxdevice: cannot open the window station in %s\n", state.c_str());
-    return station;
-}
-
-int runWindowsCommand(const std::filesystem::path& root, std::span<const std::string> args) {
+int runWindowsCommand(device::Device& device, std::span<const std::string> args) {
     if (!args.empty()) {
         std::fprintf(stderr, "usage: cwxdevice windows\n");
         return 2;
     }
-    auto station = openStation(root);
-    if (!station)
-        return 1;
+    device::DeviceWindowStation* station = &device.station();
     for (platform::Hwnd window : station->enumWindows()) {
         auto owner = station->windowOwner(window);
         if (!owner)
@@ -82,7 +72,7 @@ int runWindowsCommand(const std::filesystem::path& root, std::span<const std::st
     return 0;
 }
 
-int runSendCommand(const std::filesystem::path& root, std::span<const std::string> args) {
+int runSendCommand(device::Device& device, std::span<const std::string> args) {
     if (args.size() != 2 && args.size() != 4) {
         std::fprintf(stderr, "usage: cwxdevice send TITLE MSG [WPARAM LPARAM]\n");
         return 2;
@@ -94,9 +84,7 @@ int runSendCommand(const std::filesystem::path& root, std::span<const std::strin
         std::fprintf(stderr, "cwxdevice send: MSG, WPARAM and LPARAM must be numbers\n");
         return 2;
     }
-    auto station = openStation(root);
-    if (!station)
-        return 1;
+    device::DeviceWindowStation* station = &device.station();
     platform::Hwnd window = station->findWindow(std::nullopt, device::fromUtf8(args[0]));
     if (window == 0) {
         std::fprintf(stderr, "cwxdevice send: no window titled \"%s\"\n", args[0].c_str());
@@ -104,6 +92,38 @@ int runSendCommand(const std::filesystem::path& root, std::span<const std::strin
     }
     std::printf("%" PRId64 "\n", station->sendMessage(window, *message, *wParam, *lParam));
     return 0;
+}
+
+namespace {
+
+int windowsRun(CommandContext& context, const std::vector<std::string>& args) {
+    device::Device* device = context.device();
+    return device ? runWindowsCommand(*device, args) : exitFailure;
+}
+
+int sendRun(CommandContext& context, const std::vector<std::string>& args) {
+    device::Device* device = context.device();
+    return device ? runSendCommand(*device, args) : exitFailure;
+}
+
+}  // namespace
+
+Command windowsCommand() {
+    return {"windows", "list the top-level windows of every process",
+            "usage: cwxdevice windows\n\n"
+            "Lists the top-level windows, the top of the stacking order first, one per line:\n"
+            "HANDLE<TAB>TITLE<TAB>CLASS<TAB>PID, the handle as 0x%08x; tab, line feed and\n"
+            "backslash in texts are written \\t, \\n and \\\\.\n",
+            windowsRun};
+}
+
+Command sendCommand() {
+    return {"send", "send a window message to the first window with a title",
+            "usage: cwxdevice send TITLE MSG [WPARAM LPARAM]\n\n"
+            "Sends MSG synchronously to the first top-level window titled exactly TITLE and prints\n"
+            "the result in decimal. Numbers are decimal or 0x hexadecimal. Exit 1 when no window\n"
+            "has that title.\n",
+            sendRun};
 }
 
 }  // namespace cwx::tool

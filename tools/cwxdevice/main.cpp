@@ -15,7 +15,8 @@ using cwx::tool::Command;
 std::vector<Command> commandTable() {
     return {
         cwx::tool::initCommand(), cwx::tool::regCommand(), cwx::tool::pathCommand(), cwx::tool::timeCommand(),
-        cwx::tool::logCommand(),
+        cwx::tool::logCommand(), cwx::tool::windowsCommand(), cwx::tool::sendCommand(),
+        cwx::tool::companionCommand(), cwx::tool::stateCommand(), cwx::tool::btTrayCommand(),
     };
 }
 

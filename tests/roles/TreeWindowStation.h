@@ -9,7 +9,7 @@ namespace cwx::test {
 
 // An in-memory window tree. Windows are listed in enumeration order: the first added
 // sibling comes first. Sent messages are recorded.
-class FakeWindowStation final : public platform::WindowStation {
+class TreeWindowStation final : public platform::WindowStation {
 public:
     struct Sent {
         platform::Hwnd window;
