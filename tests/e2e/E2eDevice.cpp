@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace cwx::e2e {
 
@@ -97,6 +98,90 @@ RunResult E2eDevice::run(const std::string& program, const std::vector<std::stri
     ::waitpid(pid, &status, 0);
     result.exitCode = timedOut ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return result;
+}
+
+BackgroundProcess::~BackgroundProcess() { kill(); }
+
+void BackgroundProcess::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    if (outFd_ >= 0) {
+        ::close(outFd_);
+        outFd_ = -1;
+    }
+}
+
+std::string BackgroundProcess::firstLine(int timeoutSeconds) {
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (outFd_ >= 0 && line.find('\n') == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return "";
+        pollfd fd{outFd_, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char c;
+        if (::read(outFd_, &c, 1) != 1)
+            return "";
+        line += c;
+    }
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return line;
+}
+
+std::unique_ptr<BackgroundProcess> E2eDevice::start(const std::string& program, const std::vector<std::string>& args) const {
+    int outPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        return nullptr;
+    std::string path = binDir() + "/" + program;
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv{path.data()};
+    for (auto& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string deviceEnv = "CWX_DEVICE=" + root_.string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outPipe[1], 1);
+        int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull >= 0)
+            ::dup2(devNull, 2);
+        ::putenv(deviceEnv.data());
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    return std::make_unique<BackgroundProcess>(pid, outPipe[0]);
+}
+
+std::vector<std::string> E2eDevice::logLines() const {
+    std::ifstream in(root_ / "state" / "log.jsonl");
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
+}
+
+bool E2eDevice::waitForLog(const std::vector<std::string>& texts, int timeoutSeconds) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    do {
+        for (const auto& line : logLines()) {
+            bool all = true;
+            for (const auto& t : texts)
+                all = all && line.find(t) != std::string::npos;
+            if (all)
+                return true;
+        }
+        ::usleep(20000);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 std::string E2eDevice::tool(const std::vector<std::string>& args) const {

@@ -1,5 +1,8 @@
 #pragma once
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,24 @@ struct RunResult {
 
 // A fresh device root in a temporary folder, removed afterwards, and the real programs
 // of the build run against it.
+// A program left running in the background (a companion, a tray); killed when destroyed.
+class BackgroundProcess {
+public:
+    BackgroundProcess(pid_t pid, int outFd) : pid_(pid), outFd_(outFd) {}
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    // The first line the program printed (waits at most timeoutSeconds); "" when none came.
+    std::string firstLine(int timeoutSeconds = 10);
+    // SIGKILL and reap.
+    void kill();
+
+private:
+    pid_t pid_;
+    int outFd_;
+};
+
 class E2eDevice {
 public:
     E2eDevice();
@@ -24,6 +45,13 @@ public:
     // Runs build/bin/<program> with the arguments, CWX_DEVICE set to this root; waits at most
     // timeoutSeconds, then kills it and reports exit code -1.
     RunResult run(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds = 30) const;
+    // Starts build/bin/<program> in the background against this root.
+    [[nodiscard]] std::unique_ptr<BackgroundProcess> start(const std::string& program,
+                                                           const std::vector<std::string>& args) const;
+    // Waits at most timeoutSeconds until the device log holds a line containing every text.
+    bool waitForLog(const std::vector<std::string>& texts, int timeoutSeconds = 10) const;
+    // The device log's lines.
+    [[nodiscard]] std::vector<std::string> logLines() const;
     // Shorthand for cwxdevice; fails the current test when it does not exit with 0.
     std::string tool(const std::vector<std::string>& args) const;
     // Host path of a device path (through cwxdevice path).

@@ -63,5 +63,6 @@ private:
 [[nodiscard]] Command companionCommand();
 [[nodiscard]] Command stateCommand();
 [[nodiscard]] Command btTrayCommand();
+[[nodiscard]] Command windowCommand();
 
 }  // namespace cwx::tool

@@ -1,14 +1,10 @@
-#include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
-#include <ctime>
 
 #include "WindowCommands.h"
 #include "Command.h"
+#include "RunUntilStopped.h"
 #include "device/Device.h"
 #include "device/CompanionStandIn.h"
 #include "device/DeviceLog.h"
@@ -26,31 +22,15 @@ int runCompanionCommand(device::Device& device, std::span<const std::string> arg
     device::DeviceMessageLoop& loop = device.loop();
     device::DeviceLog& log = device.log();
 
-    // SIGTERM and SIGINT end the loop, so the windows are removed on the way out.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    ::sigprocmask(SIG_BLOCK, &stop, nullptr);
-    int signals = ::signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals < 0) {
-        std::fprintf(stderr, "cwxdevice companion: cannot wait for signals\n");
-        return 1;
-    }
-    loop.addSource(signals, POLLIN, [&](short) { loop.postQuitMessage(0); });
-
     device::CompanionStandIn companion(*station, log, device.layout().files(),
                                        args[0] == "today" ? device::CompanionKind::Today : device::CompanionKind::Tray);
     if (companion.window() == 0) {
         std::fprintf(stderr, "cwxdevice companion: cannot create the window\n");
-        ::close(signals);
         return 1;
     }
     std::printf("0x%08" PRIx64 "\n", companion.window());
     std::fflush(stdout);
-    int code = loop.run();
-    ::close(signals);
-    return code;
+    return runUntilStopped(loop);
 }
 
 namespace {

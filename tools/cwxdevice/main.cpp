@@ -16,7 +16,8 @@ std::vector<Command> commandTable() {
     return {
         cwx::tool::initCommand(), cwx::tool::regCommand(), cwx::tool::pathCommand(), cwx::tool::timeCommand(),
         cwx::tool::logCommand(), cwx::tool::windowsCommand(), cwx::tool::sendCommand(),
-        cwx::tool::companionCommand(), cwx::tool::stateCommand(), cwx::tool::btTrayCommand(),
+        cwx::tool::windowCommand(), cwx::tool::companionCommand(), cwx::tool::stateCommand(),
+        cwx::tool::btTrayCommand(),
     };
 }
 
