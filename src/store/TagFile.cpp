@@ -94,6 +94,9 @@ void TagFile::save() {
             lines += L'\r';
         lines += c;
     }
+    // Nothing but carriage returns counts as an empty text: the file is not emptied.
+    if (lines.empty())
+        return;
     // A file that cannot be written stays as it was; nobody is told.
     (void)files_.writeFile(path_, narrowText(lines));
 }

@@ -171,6 +171,10 @@ TEST_F(TagFileTest, EmptyTextWritesNothing) {
     other.save();
     EXPECT_FALSE(files.content(L"\\Data\\other.txt"));
 
+    other.setText(L"\r\r");  // nothing but carriage returns
+    other.save();
+    EXPECT_FALSE(files.content(L"\\Data\\other.txt"));
+
     files.put(L"\\Data\\third.txt", "\t<A : 1>\n");
     other.load(L"\\Data\\third.txt");
     other.close();
