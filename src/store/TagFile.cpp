@@ -53,15 +53,15 @@ std::wstring TagFile::get(std::wstring_view key, DefaultToKey defaultToKey) cons
     auto at = text_.find(keyPattern(key));
     if (at == npos)
         return missing();
-    auto close = text_.find(L'>', at);
-    if (close == npos)
+    auto closer = text_.find(L'>', at);
+    if (closer == npos)
         return missing();
     // The pattern holds a colon, so one is always found. The character after it is skipped
     // whatever it is.
     auto colon = text_.find(L':', at);
-    if (close <= colon + 2)
+    if (closer <= colon + 2)
         return {};
-    return text_.substr(colon + 2, close - colon - 2);
+    return text_.substr(colon + 2, closer - colon - 2);
 }
 
 void TagFile::set(std::wstring_view key, std::wstring_view value) {
@@ -74,12 +74,12 @@ void TagFile::set(std::wstring_view key, std::wstring_view value) {
         insertBefore(text_, L"\t<SwitchMode", line);
         return;
     }
-    auto close = text_.find(L'>', at);
+    auto closer = text_.find(L'>', at);
     auto colon = text_.find(L':', at);
     // An entry with nothing between its colon and ">" (or a ">" inside the key) is left alone.
-    if (close == npos || close < colon + 2)
+    if (closer == npos || closer < colon + 2)
         return;
-    text_.replace(colon + 2, close - colon - 2, value);
+    text_.replace(colon + 2, closer - colon - 2, value);
 }
 
 void TagFile::save() {
@@ -94,6 +94,9 @@ void TagFile::save() {
             lines += L'\r';
         lines += c;
     }
+    // Nothing but carriage returns counts as an empty text: the file is not emptied.
+    if (lines.empty())
+        return;
     // A file that cannot be written stays as it was; nobody is told.
     (void)files_.writeFile(path_, narrowText(lines));
 }

@@ -33,7 +33,7 @@ public:
     // a text with neither marker gets nothing.
     void set(std::wstring_view key, std::wstring_view value);
     // Writes the text with CR LF line ends (carriage returns of the text are dropped first);
-    // an empty text leaves the file untouched. The text is kept.
+    // an empty text (or one of carriage returns only) leaves the file untouched. The text is kept.
     void save();
     // Empties the text; the path stays.
     void close();
@@ -53,7 +53,10 @@ public:
     void getNotificationAt(int index, std::wstring& name, int& options, int& duration, std::wstring& wave);
     // Changes the block of that name, or inserts one before the first block (none without blocks).
     void setNotification(std::wstring_view name, int options, int duration, std::wstring_view wave);
-    // Adds a default block for every notification class of the phone; returns the number asked for.
+    // Asks for a block (getNotification) for every notification class of the phone whose display
+    // name is longer than 5 characters, except the class "Phone": a new block starts with
+    // options 1073741832, duration 10 and the class's current wave. Display names are taken in
+    // the 8-bit form the file stores. Returns the number of classes asked for.
     int captureNotifications(platform::Registry& registry);
 
 private:

@@ -1,0 +1,129 @@
+// Tagged text files from arbitrary bytes: load, get, set, save, close in any order, with
+// arbitrary keys and values. Checks that nothing of the text is lost on a save and load, and
+// that a set on a well-formed entry reads back.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "store/TagFile.h"
+#include "store/WideText.h"
+#include "support/MemoryFileSystem.h"
+
+namespace {
+
+constexpr std::wstring_view kPath = L"\\Data\\fuzz.txt";
+
+std::wstring wideFrom(FuzzedDataProvider& data, std::size_t maxLength) {
+    std::wstring text;
+    std::size_t length = data.ConsumeIntegralInRange<std::size_t>(0, maxLength);
+    for (std::size_t i = 0; i < length && data.remaining_bytes() > 0; ++i) {
+        // Mostly the characters that matter to the format, sometimes anything.
+        static constexpr wchar_t kPick[] = L"<>: \t\r\nNotificationSwitchModeAa1\\";
+        if (data.ConsumeBool())
+            text.push_back(kPick[data.ConsumeIntegralInRange<std::size_t>(0, std::size(kPick) - 2)]);
+        else
+            text.push_back(static_cast<wchar_t>(data.ConsumeIntegralInRange<std::uint32_t>(1, 0x2FF)));
+    }
+    return text;
+}
+
+// What a save followed by a load must give back.
+std::wstring savedForm(const std::wstring& text) {
+    std::wstring out;
+    for (wchar_t c : text) {
+        if (c == L'\r')
+            continue;
+        if (c == L'\n')
+            out.push_back(L'\r');
+        out.push_back(c);
+    }
+    out = cwx::widenBytes(cwx::narrowText(out));
+    return out.substr(0, out.find(L'\0'));
+}
+
+// A broken expectation stops the run with the line that found it.
+#define CHECK(condition)                                                   \
+    do {                                                                   \
+        if (!(condition)) {                                                \
+            std::fprintf(stderr, "check failed, line %d: %s\n", __LINE__, #condition); \
+            std::abort();                                                  \
+        }                                                                  \
+    } while (false)
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    FuzzedDataProvider data(bytes, size);
+    cwx::test::MemoryFileSystem files;
+    CHECK(files.createDirectory(L"\\Data"));
+    std::string content = data.ConsumeRandomLengthString(size);
+    files.put(kPath, content);
+
+    cwx::TagFile file(files);
+    int loaded = file.load(kPath);
+    CHECK(loaded == (content.empty() ? 0 : 1));
+    CHECK(file.text() == cwx::widenBytes(content.substr(0, content.find('\0'))));
+
+    for (int step = 0; step < 32 && data.remaining_bytes() > 0; ++step) {
+        switch (data.ConsumeIntegralInRange<int>(0, 4)) {
+        case 0: {
+            std::wstring key = wideFrom(data, 24);
+            auto form = data.ConsumeBool() ? cwx::DefaultToKey::Yes : cwx::DefaultToKey::No;
+            std::wstring value = file.get(key, form);
+            // A value ends before the first closer; only a missing key may come back with one.
+            CHECK(value.find(L'>') == std::wstring::npos || (form == cwx::DefaultToKey::Yes && value == key));
+            break;
+        }
+        case 1: {
+            std::wstring key = wideFrom(data, 24);
+            std::wstring value = wideFrom(data, 64);
+            std::wstring before = file.text();
+            std::wstring pattern = L"<" + key + L" :";
+            auto at = before.find(pattern);
+            file.set(key, value);
+            bool plain = !key.empty() && key.find_first_of(L":>") == std::wstring::npos &&
+                         value.find(L'>') == std::wstring::npos;
+            if (plain && at != std::wstring::npos) {
+                auto close = before.find(L'>', at);
+                auto colon = before.find(L':', at);
+                if (close != std::wstring::npos && close >= colon + 2)
+                    CHECK(file.get(key) == value);
+                else
+                    CHECK(file.text() == before);
+            }
+            if (at == std::wstring::npos && !key.empty()) {
+                std::size_t line = key.size() + value.size() + 7;  // "\t<" key " : " value ">\n"
+                std::size_t grown = file.text().size() - before.size();
+                CHECK(grown == 0 || grown == line || grown == 2 * line);
+            }
+            break;
+        }
+        case 2: {
+            std::wstring text = file.text();
+            auto old = files.content(kPath);
+            file.save();
+            CHECK(file.text() == text);
+            std::wstring expected = savedForm(text);
+            if (expected.empty()) {
+                CHECK(files.content(kPath) == old);  // nothing written
+                break;
+            }
+            cwx::TagFile reread(files);
+            CHECK(reread.load(kPath) == 1);
+            CHECK(reread.text() == expected);
+            break;
+        }
+        case 3:
+            file.close();
+            CHECK(file.text().empty());
+            break;
+        case 4:
+            (void)file.load(kPath);
+            break;
+        }
+    }
+    return 0;
+}
