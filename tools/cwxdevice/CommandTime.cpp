@@ -10,7 +10,7 @@ namespace cwx::tool {
 namespace {
 
 int runTime(CommandContext& context, const std::vector<std::string>& args) {
-    std::string_view action = args.empty() ? "" : args[0];
+    const std::string action = args.empty() ? std::string() : args[0];
     std::optional<platform::LocalTime> newTime;
     std::int64_t minutes = 0;
     if (action == "set") {
