@@ -2,6 +2,7 @@
 
 #include "StandInFixture.h"
 #include "device/DeviceRadio.h"
+#include "device/SimPinHash.h"
 
 namespace cwx::test {
 namespace {
@@ -13,7 +14,7 @@ constexpr std::string_view wrongPin = "97531";
 
 class DeviceSimTest : public StandInFixture {
 protected:
-    DeviceSimTest() { profile.simPin = std::string(rightPin); }
+    DeviceSimTest() { profile.simPinHash = device::hashSimPin(rightPin); }
 
     void SetUp() override {
         sim_ = std::make_unique<device::DeviceSim>(profile, state, log);
@@ -116,10 +117,13 @@ TEST_F(DeviceSimTest, AnotherProcessChecksAgainstTheSameStoredPin) {
     EXPECT_EQ(stateOf("sim.lock"), "unlocked");
 }
 
-TEST_F(DeviceSimTest, EachDeviceSaltsItsPinHashDifferently) {
-    MemoryDeviceState second;
-    device::DeviceSim::initializeState(profile, second);
-    EXPECT_NE(stateOf("sim.pinHash"), second.get("sim.pinHash").value_or(""));
+TEST_F(DeviceSimTest, TheStateKeepsTheProfilesHashAndEachProfileIsSaltedAfresh) {
+    EXPECT_EQ(stateOf("sim.pinHash"), profile.simPinHash);
+    auto first = device::DeviceProfile::pocketPcPhone().simPinHash;
+    auto second = device::DeviceProfile::pocketPcPhone().simPinHash;
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(device::simPinMatches(first, "1234"));
+    EXPECT_TRUE(device::simPinMatches(second, "1234"));
 }
 
 TEST_F(DeviceSimTest, ADamagedStoredPinMatchesNothing) {
@@ -139,7 +143,7 @@ TEST_F(DeviceSimTest, UnknownHandlesAreRefusedWithoutCostingATry) {
 TEST(DeviceSimWithoutPin, IsUnlockedFromTheStartAndStaysSoAcrossRadioCycles) {
     MemoryDeviceState state;
     device::DeviceProfile profile;
-    profile.simPin = "";
+    profile.simPinHash = "";
     device::DeviceSim::initializeState(profile, state);
     EXPECT_EQ(state.get("sim.lock"), "unlocked");
     EXPECT_EQ(state.get("sim.pinHash"), "");
