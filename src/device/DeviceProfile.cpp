@@ -148,7 +148,9 @@ std::optional<DeviceProfile> parseProfile(std::string_view text) {
         } else if (name == "displayPowerEscape") {
             ok = setFlag(profile.displayPowerEscape);
         } else if (name == "simPin") {
-            profile.simPinHash = hashSimPin(value);
+            ok = value.empty() || isWellFormedSimPin(value);
+            if (ok)
+                profile.simPinHash = hashSimPin(value);
         } else if (name == "simPinHash") {
             ok = isSimPinHash(value);
             if (ok)

@@ -55,8 +55,8 @@ struct DeviceProfile {
     [[nodiscard]] static DeviceProfile pocketPcPhone();  // the default profile
 };
 
-// Parses "name = value" lines ('#' starts a comment line). "simPin = 1234" is taken in clear
-// and kept only as its hash (fresh salt); "simPinHash = <salt hex>:<hash hex>" is taken as it
+// Parses "name = value" lines ('#' starts a comment line). "simPin = 1234" (4 to 8 digits, or
+// empty) is taken in clear and kept only as its hash (fresh salt); "simPinHash = <salt hex>:<hash hex>" is taken as it
 // stands (a malformed hash is a bad value). Repeated names add devices:
 // "line = Cellular Line, 0x14", "phone = Cellular Phone",
 // "notification = SUBKEY, Display name, OPTIONS, DURATION, WAVE" (fields without commas).

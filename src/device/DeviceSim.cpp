@@ -52,6 +52,10 @@ platform::RadioResult DeviceSim::simUnlockPhone(platform::SimHandle sim, std::ws
         return report("not_locked", simErrorNotLocked);
 
     std::string offered = toUtf8(pin);
+    if (!isWellFormedSimPin(offered)) {
+        sodium_memzero(offered.data(), offered.size());
+        return report("bad_pin", simErrorBadPin);
+    }
     bool right = simPinMatches(state_.get(stateKey::simPinHash).value_or(""), offered);
     sodium_memzero(offered.data(), offered.size());
     if (right) {

@@ -15,6 +15,7 @@ inline constexpr platform::RadioResult simErrorNoRadio = -2;     // the radio is
 inline constexpr platform::RadioResult simErrorWrongPin = -3;    // cost one try
 inline constexpr platform::RadioResult simErrorBlocked = -4;     // no tries left: even the right PIN is refused
 inline constexpr platform::RadioResult simErrorNotLocked = -5;   // unlocked already, or no PIN on this SIM
+inline constexpr platform::RadioResult simErrorBadPin = -6;      // not 4 to 8 digits (e.g. empty): no try lost
 
 // The SIM manager of the device. The SIM's PIN hash (SimPinHash.h) comes from the profile when
 // the device state is first made; the PIN itself is known nowhere on the device, and a PIN

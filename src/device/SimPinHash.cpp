@@ -71,6 +71,10 @@ bool simPinMatches(std::string_view stored, std::string_view pin) {
     return same;
 }
 
+bool isWellFormedSimPin(std::string_view pin) {
+    return pin.size() >= 4 && pin.size() <= 8 && pin.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool isSimPinHash(std::string_view text) {
     std::array<std::uint8_t, saltBytes> salt{};
     std::array<std::uint8_t, hashBytes> hash{};

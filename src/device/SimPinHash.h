@@ -10,6 +10,9 @@ namespace cwx::device {
 [[nodiscard]] std::string hashSimPin(std::string_view pin);
 // Whether the offered PIN is the one hashed; a damaged stored form, and "", match nothing.
 [[nodiscard]] bool simPinMatches(std::string_view stored, std::string_view pin);
+// Whether the text can be a SIM PIN at all: 4 to 8 decimal digits. The SIM refuses anything
+// else before it is compared, so a malformed PIN costs no try.
+[[nodiscard]] bool isWellFormedSimPin(std::string_view pin);
 // Whether the text is a well-formed stored form (or "").
 [[nodiscard]] bool isSimPinHash(std::string_view text);
 

@@ -74,7 +74,8 @@ TEST(DeviceProfile, BadValuesAreRefused) {
     const std::string badHex = "simPinHash = " + std::string(32, 'a') + ":" + std::string(64, 'g');
     for (const std::string text : {"screenWidth = wide", "widcommStack = maybe", "line = Cellular Line",
                                    "line = Cellular Line, zz", "notification = A, B, 1, 2", "no equals sign",
-                                   "screenDpi = 99999999999", "simPinHash = 1234", "simPinHash = 00:11", badHex.c_str()}) {
+                                   "screenDpi = 99999999999", "simPinHash = 1234", "simPinHash = 00:11", badHex.c_str(), "simPin = 123",
+                                   "simPin = 12a4", "simPin = 123456789"}) {
         EXPECT_FALSE(parseProfile(text)) << text;
     }
     const std::string goodHash = "simPinHash = " + std::string(32, 'A') + ":" + std::string(64, '0');

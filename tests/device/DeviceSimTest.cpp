@@ -53,8 +53,8 @@ TEST_F(DeviceSimTest, TheRightPinUnlocksAndResetsTheTries) {
 
 TEST_F(DeviceSimTest, ThreeWrongPinsBlockTheSimEvenForTheRightPin) {
     EXPECT_EQ(unlock(wrongPin), device::simErrorWrongPin);
-    EXPECT_EQ(unlock(""), device::simErrorWrongPin);
-    EXPECT_EQ(unlock("1234"), device::simErrorWrongPin);
+    EXPECT_EQ(unlock("0000"), device::simErrorWrongPin);
+    EXPECT_EQ(unlock("12345678"), device::simErrorWrongPin);
     EXPECT_EQ(stateOf("sim.lock"), "blocked");
     EXPECT_EQ(unlock(rightPin), device::simErrorBlocked);
     EXPECT_EQ(stateOf("sim.lock"), "blocked");
@@ -64,6 +64,16 @@ TEST_F(DeviceSimTest, ThreeWrongPinsBlockTheSimEvenForTheRightPin) {
     setRadio(false);
     setRadio(true);
     EXPECT_EQ(unlock(rightPin), device::simErrorBlocked);
+}
+
+TEST_F(DeviceSimTest, TextsThatCannotBeAPinAreRefusedWithoutCostingATry) {
+    for (std::string_view bad : {"", "123", "123456789", "12a4", " 8642", "12 4"})
+        EXPECT_EQ(unlock(bad), device::simErrorBadPin) << bad;
+    EXPECT_EQ(stateOf("sim.lock"), "locked");
+    EXPECT_EQ(stateOf("sim.triesLeft"), "3");
+    EXPECT_EQ(attempts().size(), 6u);
+    EXPECT_EQ(attempts().front(), "bad_pin/3");
+    EXPECT_EQ(unlock(rightPin), 0);
 }
 
 TEST_F(DeviceSimTest, WithoutRadioNoPinIsTriedAndNoTryIsLost) {
