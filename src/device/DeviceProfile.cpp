@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "device/SimPinHash.h"
 #include "platform/Telephony.h"
 
 namespace cwx::device {
@@ -69,6 +70,7 @@ DeviceProfile DeviceProfile::pocketPcPhone() {
     DeviceProfile profile;
     profile.lines = {{"Cellular Line", platform::LINEMEDIAMODE_INTERACTIVEVOICE | platform::LINEMEDIAMODE_DATAMODEM}};
     profile.phones = {"Cellular Phone"};
+    profile.simPinHash = hashSimPin("1234");
     // Display names of at most five characters are not captured by new modes; "Phone" is
     // skipped by its subkey name.
     profile.notificationClasses = {
@@ -146,7 +148,13 @@ std::optional<DeviceProfile> parseProfile(std::string_view text) {
         } else if (name == "displayPowerEscape") {
             ok = setFlag(profile.displayPowerEscape);
         } else if (name == "simPin") {
-            profile.simPin = value;
+            ok = value.empty() || isWellFormedSimPin(value);
+            if (ok)
+                profile.simPinHash = hashSimPin(value);
+        } else if (name == "simPinHash") {
+            ok = isSimPinHash(value);
+            if (ok)
+                profile.simPinHash = value;
         } else if (name == "radioOn") {
             ok = setFlag(profile.radioOn);
         }
@@ -175,7 +183,7 @@ std::string formatProfile(const DeviceProfile& profile) {
     put("widcommTray", flag(profile.widcommTray));
     put("widcommOnDelayMs", std::to_string(profile.widcommOnDelayMs));
     put("displayPowerEscape", flag(profile.displayPowerEscape));
-    put("simPin", profile.simPin);
+    put("simPinHash", profile.simPinHash);
     put("radioOn", flag(profile.radioOn));
     for (const auto& n : profile.notificationClasses)
         put("notification", n.subkey + ", " + n.displayName + ", " + hex(n.options) + ", " + std::to_string(n.duration) +

@@ -43,8 +43,9 @@ struct DeviceProfile {
     int widcommOnDelayMs = 300;
     // Display driver power escape.
     bool displayPowerEscape = true;
-    // The SIM: locked at power-on with this PIN; empty PIN: no PIN asked.
-    std::string simPin = "1234";
+    // The SIM: locked at power-on with the PIN of this hash (hashSimPin, SimPinHash.h); "": no
+    // PIN asked. The clear PIN is never kept: the default profile's "1234" is hashed when made.
+    std::string simPinHash;
     bool radioOn = true;
     // Notification classes in registry order.
     std::vector<NotificationClassProfile> notificationClasses;
@@ -54,13 +55,16 @@ struct DeviceProfile {
     [[nodiscard]] static DeviceProfile pocketPcPhone();  // the default profile
 };
 
-// Parses "name = value" lines ('#' starts a comment line). Repeated names add devices:
+// Parses "name = value" lines ('#' starts a comment line). "simPin = 1234" (4 to 8 digits, or
+// empty) is taken in clear and kept only as its hash (fresh salt); "simPinHash = <salt hex>:<hash hex>" is taken as it
+// stands (a malformed hash is a bad value). Repeated names add devices:
 // "line = Cellular Line, 0x14", "phone = Cellular Phone",
 // "notification = SUBKEY, Display name, OPTIONS, DURATION, WAVE" (fields without commas).
 // Flags are 1/0 or true/false; numbers decimal or 0x hex. When a text holds any line, phone or
 // notification, it replaces the default list of that kind. Unknown names are ignored; a bad
 // value gives nullopt. Names not given keep the default profile's values.
 [[nodiscard]] std::optional<DeviceProfile> parseProfile(std::string_view text);
+// Writes every field; the SIM's PIN only as "simPinHash".
 [[nodiscard]] std::string formatProfile(const DeviceProfile& profile);
 
 }  // namespace cwx::device

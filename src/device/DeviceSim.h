@@ -15,10 +15,11 @@ inline constexpr platform::RadioResult simErrorNoRadio = -2;     // the radio is
 inline constexpr platform::RadioResult simErrorWrongPin = -3;    // cost one try
 inline constexpr platform::RadioResult simErrorBlocked = -4;     // no tries left: even the right PIN is refused
 inline constexpr platform::RadioResult simErrorNotLocked = -5;   // unlocked already, or no PIN on this SIM
+inline constexpr platform::RadioResult simErrorBadPin = -6;      // not 4 to 8 digits (e.g. empty): no try lost
 
-// The SIM manager of the device. The SIM's PIN comes from the profile when the device state is
-// first made; only a salted hash of it is kept in DeviceState, and a PIN offered is never
-// written anywhere. A locked SIM is unlocked with the right PIN while the radio is on; every
+// The SIM manager of the device. The SIM's PIN hash (SimPinHash.h) comes from the profile when
+// the device state is first made; the PIN itself is known nowhere on the device, and a PIN
+// offered is never written anywhere. A locked SIM is unlocked with the right PIN while the radio is on; every
 // wrong PIN costs one of three tries, and a SIM without tries stays blocked. The tries survive
 // a radio power cycle, which locks an unlocked SIM again (see DeviceRadio). A new PIN passed
 // to simUnlockPhone is ignored: the SIM's PIN is changed only through the profile.
@@ -27,7 +28,7 @@ public:
     // Makes the SIM state from the profile when the device state has none yet.
     DeviceSim(const DeviceProfile& profile, DeviceState& state, DeviceLog& log);
 
-    // Writes a fresh SIM state from the profile: new salt, PIN hash, locked (unlocked when the
+    // Writes a fresh SIM state from the profile: its PIN hash, locked (unlocked when the
     // profile has no PIN), three tries.
     static void initializeState(const DeviceProfile& profile, DeviceState& state);
     // What a radio power-down does to the SIM: an unlocked SIM with a PIN is locked again.

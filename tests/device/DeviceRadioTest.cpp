@@ -2,6 +2,7 @@
 
 #include "StandInFixture.h"
 #include "device/DeviceSim.h"
+#include "device/SimPinHash.h"
 
 namespace cwx::test {
 namespace {
@@ -10,7 +11,7 @@ using namespace platform;
 
 class DeviceRadioTest : public StandInFixture {
 protected:
-    DeviceRadioTest() { profile.simPin = ""; }
+    DeviceRadioTest() { profile.simPinHash = ""; }
     device::DeviceRadio& radio() {
         if (!radio_) {
             sim_ = std::make_unique<device::DeviceSim>(profile, state, log);
@@ -86,7 +87,7 @@ TEST_F(DeviceRadioTest, RegistersOnlyWithTheRadioOnAndDropsTheRegistrationWhenOf
 }
 
 TEST_F(DeviceRadioTest, ALockedSimKeepsTheRadioOffTheNetwork) {
-    profile.simPin = "2468";
+    profile.simPinHash = device::hashSimPin("2468");
     RilHandle handle = open();
     EXPECT_GT(radio().rilRegisterOnNetwork(handle, RIL_REGISTRATION_AUTOMATIC), 0);
     EXPECT_EQ(stateOf("radio.registered"), "0");

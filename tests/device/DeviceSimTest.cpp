@@ -2,6 +2,7 @@
 
 #include "StandInFixture.h"
 #include "device/DeviceRadio.h"
+#include "device/SimPinHash.h"
 
 namespace cwx::test {
 namespace {
@@ -13,7 +14,7 @@ constexpr std::string_view wrongPin = "97531";
 
 class DeviceSimTest : public StandInFixture {
 protected:
-    DeviceSimTest() { profile.simPin = std::string(rightPin); }
+    DeviceSimTest() { profile.simPinHash = device::hashSimPin(rightPin); }
 
     void SetUp() override {
         sim_ = std::make_unique<device::DeviceSim>(profile, state, log);
@@ -52,8 +53,8 @@ TEST_F(DeviceSimTest, TheRightPinUnlocksAndResetsTheTries) {
 
 TEST_F(DeviceSimTest, ThreeWrongPinsBlockTheSimEvenForTheRightPin) {
     EXPECT_EQ(unlock(wrongPin), device::simErrorWrongPin);
-    EXPECT_EQ(unlock(""), device::simErrorWrongPin);
-    EXPECT_EQ(unlock("1234"), device::simErrorWrongPin);
+    EXPECT_EQ(unlock("0000"), device::simErrorWrongPin);
+    EXPECT_EQ(unlock("12345678"), device::simErrorWrongPin);
     EXPECT_EQ(stateOf("sim.lock"), "blocked");
     EXPECT_EQ(unlock(rightPin), device::simErrorBlocked);
     EXPECT_EQ(stateOf("sim.lock"), "blocked");
@@ -63,6 +64,16 @@ TEST_F(DeviceSimTest, ThreeWrongPinsBlockTheSimEvenForTheRightPin) {
     setRadio(false);
     setRadio(true);
     EXPECT_EQ(unlock(rightPin), device::simErrorBlocked);
+}
+
+TEST_F(DeviceSimTest, TextsThatCannotBeAPinAreRefusedWithoutCostingATry) {
+    for (std::string_view bad : {"", "123", "123456789", "12a4", " 8642", "12 4"})
+        EXPECT_EQ(unlock(bad), device::simErrorBadPin) << bad;
+    EXPECT_EQ(stateOf("sim.lock"), "locked");
+    EXPECT_EQ(stateOf("sim.triesLeft"), "3");
+    EXPECT_EQ(attempts().size(), 6u);
+    EXPECT_EQ(attempts().front(), "bad_pin/3");
+    EXPECT_EQ(unlock(rightPin), 0);
 }
 
 TEST_F(DeviceSimTest, WithoutRadioNoPinIsTriedAndNoTryIsLost) {
@@ -116,10 +127,13 @@ TEST_F(DeviceSimTest, AnotherProcessChecksAgainstTheSameStoredPin) {
     EXPECT_EQ(stateOf("sim.lock"), "unlocked");
 }
 
-TEST_F(DeviceSimTest, EachDeviceSaltsItsPinHashDifferently) {
-    MemoryDeviceState second;
-    device::DeviceSim::initializeState(profile, second);
-    EXPECT_NE(stateOf("sim.pinHash"), second.get("sim.pinHash").value_or(""));
+TEST_F(DeviceSimTest, TheStateKeepsTheProfilesHashAndEachProfileIsSaltedAfresh) {
+    EXPECT_EQ(stateOf("sim.pinHash"), profile.simPinHash);
+    auto first = device::DeviceProfile::pocketPcPhone().simPinHash;
+    auto second = device::DeviceProfile::pocketPcPhone().simPinHash;
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(device::simPinMatches(first, "1234"));
+    EXPECT_TRUE(device::simPinMatches(second, "1234"));
 }
 
 TEST_F(DeviceSimTest, ADamagedStoredPinMatchesNothing) {
@@ -139,7 +153,7 @@ TEST_F(DeviceSimTest, UnknownHandlesAreRefusedWithoutCostingATry) {
 TEST(DeviceSimWithoutPin, IsUnlockedFromTheStartAndStaysSoAcrossRadioCycles) {
     MemoryDeviceState state;
     device::DeviceProfile profile;
-    profile.simPin = "";
+    profile.simPinHash = "";
     device::DeviceSim::initializeState(profile, state);
     EXPECT_EQ(state.get("sim.lock"), "unlocked");
     EXPECT_EQ(state.get("sim.pinHash"), "");

@@ -40,10 +40,16 @@ E2eDevice::~E2eDevice() {
 }
 
 RunResult E2eDevice::run(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds) const {
+    return runWithInput(program, args, "", timeoutSeconds);
+}
+
+RunResult E2eDevice::runWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& input, int timeoutSeconds) const {
     RunResult result;
     int outPipe[2];
     int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
+    int inPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 || ::pipe2(inPipe, O_CLOEXEC) != 0)
         return result;
     std::string path = binDir() + "/" + program;
     std::vector<char*> argv;
@@ -55,14 +61,22 @@ RunResult E2eDevice::run(const std::string& program, const std::vector<std::stri
     std::string deviceEnv = "CWX_DEVICE=" + root_.string();
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::dup2(inPipe[0], 0);
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
         ::putenv(deviceEnv.data());
         ::execv(path.c_str(), argv.data());
         ::_exit(127);
     }
+    ::close(inPipe[0]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    // Small enough for the pipe's buffer: written at once, then end of input. A program that
+    // ends without reading must not take the test down with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+    if (!input.empty() && ::write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        ADD_FAILURE() << "standard input of " << program << " not written whole";
+    ::close(inPipe[1]);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;
@@ -177,6 +191,20 @@ bool E2eDevice::waitForLog(const std::vector<std::string>& texts, int timeoutSec
             for (const auto& t : texts)
                 all = all && line.find(t) != std::string::npos;
             if (all)
+                return true;
+        }
+        ::usleep(20000);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+bool E2eDevice::waitForWindow(const std::string& title, int timeoutSeconds) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    do {
+        // HANDLE<TAB>TITLE<TAB>CLASS<TAB>PID
+        for (const auto& line : lines(run("cwxdevice", {"windows"}).out)) {
+            auto tab = line.find('\t');
+            if (tab != std::string::npos && line.compare(tab + 1, title.size() + 1, title + "\t") == 0)
                 return true;
         }
         ::usleep(20000);

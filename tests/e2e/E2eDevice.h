@@ -44,12 +44,18 @@ public:
     [[nodiscard]] const std::filesystem::path& root() const { return root_; }
     // Runs build/bin/<program> with the arguments, CWX_DEVICE set to this root; waits at most
     // timeoutSeconds, then kills it and reports exit code -1.
+    // Standard input is empty.
     RunResult run(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds = 30) const;
+    // The same with the text on standard input (up to a pipe's buffer, 64 KiB).
+    RunResult runWithInput(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& input, int timeoutSeconds = 30) const;
     // Starts build/bin/<program> in the background against this root.
     [[nodiscard]] std::unique_ptr<BackgroundProcess> start(const std::string& program,
                                                            const std::vector<std::string>& args) const;
     // Waits at most timeoutSeconds until the device log holds a line containing every text.
     bool waitForLog(const std::vector<std::string>& texts, int timeoutSeconds = 10) const;
+    // Waits at most timeoutSeconds until a top-level window has exactly this title (cwxdevice windows).
+    bool waitForWindow(const std::string& title, int timeoutSeconds = 10) const;
     // The device log's lines.
     [[nodiscard]] std::vector<std::string> logLines() const;
     // Shorthand for cwxdevice; fails the current test when it does not exit with 0.

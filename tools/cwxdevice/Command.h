@@ -64,5 +64,6 @@ private:
 [[nodiscard]] Command stateCommand();
 [[nodiscard]] Command btTrayCommand();
 [[nodiscard]] Command windowCommand();
+[[nodiscard]] Command protectCommand();
 
 }  // namespace cwx::tool
