@@ -20,6 +20,8 @@
 #include "device/DevicePhoneApp.h"
 #include "device/DevicePower.h"
 #include "device/DeviceRadio.h"
+#include "device/DeviceRunAtTime.h"
+#include "device/MissingCalendar.h"
 #include "device/DeviceSim.h"
 #include "device/DeviceTelephony.h"
 #include "device/DeviceWindowStation.h"
@@ -92,10 +94,12 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
         return nullptr;
     d.loop_ = std::make_unique<DeviceMessageLoop>(*station);
     d.windows_ = std::move(station);
+    d.calendar_ = std::make_unique<MissingCalendar>();
+    d.runAtTime_ = std::make_unique<DeviceRunAtTime>(*d.state_, *d.log_);
     d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
         *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,
         *d.bluetooth_, *d.audio_, *d.display_, *d.power_, *d.keyboard_, *d.phoneApp_, *d.events_, *d.windows_,
-        *d.loop_});
+        *d.loop_, *d.calendar_, *d.runAtTime_});
 
     if (install == SelfInstall::Register) {
         fs::path self = selfBinary();

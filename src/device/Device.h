@@ -13,6 +13,7 @@ namespace cwx::device {
 
 class DeviceClock;
 class DeviceEvents;
+class DeviceRunAtTime;
 class DeviceMessageLoop;
 class DeviceWindowStation;
 class DeviceFileSystem;
@@ -63,6 +64,7 @@ public:
     [[nodiscard]] DeviceEvents& events() { return *events_; }
     [[nodiscard]] DeviceWindowStation& station() { return *windows_; }
     [[nodiscard]] DeviceMessageLoop& loop() { return *loop_; }
+    [[nodiscard]] DeviceRunAtTime& runAtTime() { return *runAtTime_; }
 
     // Installs the known programs found in the folder: those the device has not installed yet, or all.
     // Returns the device paths installed.
@@ -99,6 +101,8 @@ private:
     // The loop borrows the station: declared after it, destroyed before it.
     std::unique_ptr<DeviceWindowStation> windows_;
     std::unique_ptr<DeviceMessageLoop> loop_;
+    std::unique_ptr<platform::Calendar> calendar_;
+    std::unique_ptr<DeviceRunAtTime> runAtTime_;
     std::unique_ptr<platform::Platform> platform_;  // borrows all of the above
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Audio.h"
 #include "platform/Bluetooth.h"
+#include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/DataProtection.h"
 #include "platform/Display.h"
@@ -13,6 +14,7 @@
 #include "platform/Processes.h"
 #include "platform/Radio.h"
 #include "platform/Registry.h"
+#include "platform/RunAtTime.h"
 #include "platform/Telephony.h"
 #include "platform/Windows.h"
 
@@ -37,6 +39,8 @@ struct Platform {
     Events& events;
     WindowStation& windows;
     MessageLoop& loop;
+    Calendar& calendar;
+    RunAtTime& runAtTime;
 };
 
 }  // namespace cwx::platform

@@ -1,5 +1,7 @@
 #include "support/RecordingPlatform.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 namespace cwx::test {
@@ -421,6 +423,31 @@ std::optional<std::vector<std::uint8_t>> FakeProtection::unprotect(std::span<con
     for (std::uint8_t byte : protectedBytes.subspan(1))
         out.push_back(static_cast<std::uint8_t>(~byte));
     return out;
+}
+
+std::optional<std::vector<platform::Appointment>> FakeCalendar::findAppointments(std::wstring_view restriction,
+                                                                                 bool includeRecurrences) {
+    if (record("findAppointments", restriction, includeRecurrences ? 1 : 0) || !readable)
+        return std::nullopt;
+    return appointments;
+}
+
+std::wstring FakeCalendar::shortDate(const platform::LocalTime& day) {
+    return std::to_wstring(day.month) + L"/" + std::to_wstring(day.day) + L"/" + std::to_wstring(day.year);
+}
+
+bool FakeCalendar::requestChangeNotifications(platform::Hwnd window) {
+    return !record("requestChangeNotifications", window);
+}
+
+bool RecordingRunAtTime::ceRunAppAtTime(std::wstring_view programPath, const platform::LocalTime& when) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day, when.hour,
+                  when.minute, when.second);
+    if (record("ceRunAppAtTime", programPath, std::string_view(text)))
+        return false;
+    armed = when;
+    return true;
 }
 
 }  // namespace cwx::test

@@ -277,6 +277,25 @@ private:
 
 // Reversible without a key: protected bytes are a marker byte followed by the clear bytes
 // with every bit flipped. Anything without the marker does not unprotect.
+class FakeCalendar final : public platform::Calendar, public Recorder {
+public:
+    using Recorder::Recorder;
+    // Returned as they are by findAppointments (tests list them by ascending start).
+    std::vector<platform::Appointment> appointments;
+    bool readable = true;
+    std::optional<std::vector<platform::Appointment>> findAppointments(std::wstring_view restriction,
+                                                                       bool includeRecurrences) override;
+    std::wstring shortDate(const platform::LocalTime& day) override;
+    bool requestChangeNotifications(platform::Hwnd window) override;
+};
+
+class RecordingRunAtTime final : public platform::RunAtTime, public Recorder {
+public:
+    using Recorder::Recorder;
+    std::optional<platform::LocalTime> armed;
+    bool ceRunAppAtTime(std::wstring_view programPath, const platform::LocalTime& when) override;
+};
+
 class FakeProtection final : public platform::DataProtection {
 public:
     int unprotectCalls = 0;
@@ -308,10 +327,13 @@ struct TestPlatform {
     RecordingEvents events{log};
     FakeWindowStation windows{log};
     RecordingMessageLoop loop{log};
+    FakeCalendar calendar{log};
+    RecordingRunAtTime runAtTime{log};
 
     platform::Platform platform{clock,     files,     registry, processes, protection, telephony,
                                 radio,     sim,       bluetooth, audio,    display,    power,
-                                keyboard,  phoneApp,  events,    windows,  loop};
+                                keyboard,  phoneApp,  events,    windows,  loop,
+                                calendar,  runAtTime};
 };
 
 }  // namespace cwx::test
