@@ -102,7 +102,8 @@ void DeviceMessageLoop::turn(std::optional<Clock::duration> wait) {
 
 void DeviceMessageLoop::dispatchPending(std::uint32_t first, std::uint32_t last) {
     station_.receive();
-    // Only what is queued now: a handler that posts again does not keep this going.
+    // Only what is queued now: a handler that posts again does not keep this going. Sent
+    // messages are taken whatever the range (see DeviceWindowStation::dispatchNext).
     std::size_t budget = 0;
     while (station_.hasPending(first, last) && budget++ < 4096) {
         if (!station_.dispatchNext(first, last))

@@ -482,16 +482,15 @@ void DeviceWindowStation::dropServer(std::uint64_t id, DropReason reason) {
 }
 
 bool DeviceWindowStation::hasPending(std::uint32_t first, std::uint32_t last) const {
-    return std::any_of(queue_.begin(), queue_.end(),
-                       [&](const Incoming& entry) { return inRange(entry.message, first, last); });
+    return std::any_of(queue_.begin(), queue_.end(), [&](const Incoming& entry) {
+        return entry.kind == FrameKind::Send || inRange(entry.message, first, last);
+    });
 }
 
 bool DeviceWindowStation::dispatchNext(std::uint32_t first, std::uint32_t last) {
-    auto sent = std::find_if(queue_.begin(), queue_.end(), [&](const Incoming& entry) {
-        return entry.kind == FrameKind::Send && inRange(entry.message, first, last);
-    });
-    if (sent != queue_.end())
-        return dispatchEntry(sent);
+    // A sender in another process waits for its answer whatever range this thread looks at.
+    if (dispatchNextSent())
+        return true;
     auto posted = std::find_if(queue_.begin(), queue_.end(),
                                [&](const Incoming& entry) { return inRange(entry.message, first, last); });
     if (posted == queue_.end())

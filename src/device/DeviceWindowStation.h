@@ -68,9 +68,10 @@ public:
     [[nodiscard]] int eventFd() const { return epoll_; }
     // Reads what has arrived into the queue, without waiting.
     void receive();
+    // Sent messages count whatever their number; posted ones only in [first, last].
     [[nodiscard]] bool hasPending(std::uint32_t first, std::uint32_t last) const;
-    // Dispatches the oldest queued message in [first, last], sent messages before posted
-    // ones; a sent one is answered. false when none is queued in that range.
+    // Dispatches the oldest queued sent message, whatever its number, and answers it; with
+    // none queued, the oldest posted message in [first, last]. false when there is neither.
     bool dispatchNext(std::uint32_t first, std::uint32_t last);
     // Calls the procedure of one of this process's windows; nullopt when it is not ours.
     std::optional<platform::LResult> callWindowProc(platform::Hwnd window, std::uint32_t message,

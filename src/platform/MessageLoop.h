@@ -19,7 +19,9 @@ public:
     virtual int run() = 0;
     // Ends the innermost run with the given code.
     virtual void postQuitMessage(int code) = 0;
-    // Dispatches, without waiting, the messages already queued whose numbers lie in [first, last].
+    // Dispatches, without waiting, what is already queued: every message sent from another
+    // thread or process (its sender waits for the answer), whatever its number, and the posted
+    // messages whose numbers lie in [first, last]. Other posted messages stay queued.
     virtual void dispatchPending(std::uint32_t first, std::uint32_t last) = 0;
     // With a window and no callback the window gets WM_TIMER; with a callback the callback is
     // called. Setting an existing id again restarts it. Returns the timer's id, 0 on failure.

@@ -132,6 +132,12 @@ TEST_F(CwxdeviceToolTest, BadArgumentsExitWithTwo) {
         {"path"},
         {"log", "--colour"},
         {"init", "--profile"},
+        {"window"},
+        {"window", "T", "C", "Extra"},
+        {"window", "T", "--hang-on"},
+        {"window", "T", "--hang-on", "x"},
+        {"window", "T", "--hang-on", "-1"},
+        {"window", "T", "--hang-on", "1", "--hang-on", "2"},
     };
     for (const auto& args : bad) {
         std::string shown;

@@ -138,27 +138,31 @@ TEST_F(MessageLoopTest, DispatchPendingHandlesOnlyTheRangeAndNeverWaits) {
     EXPECT_TRUE(station->hasPending(kFirst, kFirst));
 }
 
-TEST_F(MessageLoopTest, DispatchPendingTakesSentMessagesFromOtherProcessesInRange) {
-    Hwnd window = station->createWindow(L"C", L"Target", 0, [](Hwnd, std::uint32_t m, WParam, LParam l) -> LResult {
-        return m == kFirst ? l + 1 : 0;
+// A thread that pumps only some messages (waiting for the Bluetooth stack, say) still answers
+// every message another process sends it; only posted messages wait for their range.
+TEST_F(MessageLoopTest, DispatchPendingAnswersSentMessagesOfAnyNumberAndKeepsOtherPosts) {
+    Hwnd window = station->createWindow(L"C", L"Target", 0, [this](Hwnd, std::uint32_t m, WParam w, LParam l) {
+        received.push_back({m, w, l});
+        return LResult{l + 40};
     });
     ChildProcess child(state.root, [window](device::DeviceWindowStation& s, device::DeviceMessageLoop&, const Reporter& r) {
-        r.report(0);
-        r.report(static_cast<std::uint64_t>(s.sendMessage(window, kFirst, 0, 41)));
+        // The post travels on the same connection, so it is queued before the send arrives.
+        r.report(s.postMessage(window, kFirst, 0, 1) ? 1 : 0);
+        r.report(static_cast<std::uint64_t>(s.sendMessage(window, kSecond, 0, 2)));
     });
-    ASSERT_EQ(child.next(), 0u);
+    ASSERT_EQ(child.next(), 1u);
     std::optional<std::uint64_t> answer;
-    // The request may not have arrived yet: keep taking pending messages below WM_USER (it is
-    // not one of them), then the range that holds it.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 500 && !answer; ++i) {
         loop->dispatchPending(0, platform::WM_USER - 1);
-        ASSERT_FALSE(child.next(std::chrono::milliseconds(1))) << "answered outside the range";
-    }
-    while (!answer) {
-        loop->dispatchPending(kFirst, kFirst);
         answer = child.next(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(answer, 42u);
+    ASSERT_EQ(answer, 42u) << "the sender was not answered";
+    EXPECT_EQ(received, (std::vector<Received>{{kSecond, 0, 2}}));
+    EXPECT_TRUE(station->hasPending(kFirst, kFirst));
+    EXPECT_FALSE(station->hasPending(0, platform::WM_USER - 1)) << "the out-of-range post counts as pending";
+
+    loop->dispatchPending(kFirst, kFirst);
+    EXPECT_EQ(received, (std::vector<Received>{{kSecond, 0, 2}, {kFirst, 0, 1}}));
 }
 
 TEST_F(MessageLoopTest, NestedRunEndsFirstAndTheOuterGoesOn) {

@@ -27,6 +27,44 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+std::optional<long long> logNumber(const std::string& line, const std::string& field) {
+    std::string key = "\"" + field + "\":";
+    auto at = line.find(key);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const char* start = line.c_str() + at + key.size();
+    char* end = nullptr;
+    long long value = std::strtoll(start, &end, 10);
+    if (end == start)
+        return std::nullopt;
+    return value;
+}
+
+namespace {
+
+// A process that has ended but was not reaped yet (a detached one waits for whichever
+// process adopted it) counts as ended.
+bool running(pid_t pid) {
+    if (::kill(pid, 0) != 0)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+}  // namespace
+
+bool waitUntilGone(pid_t pid, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (running(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ::usleep(5000);
+    }
+    return true;
+}
+
 E2eDevice::E2eDevice() {
     std::string pattern = (std::filesystem::temp_directory_path() / "cwx-e2e-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
@@ -129,6 +167,22 @@ void BackgroundProcess::kill() {
     }
 }
 
+std::optional<int> BackgroundProcess::waitExit(std::chrono::milliseconds limit) {
+    if (pid_ <= 0)
+        return std::nullopt;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        ::usleep(2000);
+    }
+}
+
 std::string BackgroundProcess::firstLine(int timeoutSeconds) {
     std::string line;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -183,16 +237,23 @@ std::vector<std::string> E2eDevice::logLines() const {
     return out;
 }
 
+std::vector<std::string> E2eDevice::logLinesWith(const std::vector<std::string>& texts) const {
+    std::vector<std::string> out;
+    for (auto& line : logLines()) {
+        bool all = true;
+        for (const auto& t : texts)
+            all = all && line.find(t) != std::string::npos;
+        if (all)
+            out.push_back(std::move(line));
+    }
+    return out;
+}
+
 bool E2eDevice::waitForLog(const std::vector<std::string>& texts, int timeoutSeconds) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     do {
-        for (const auto& line : logLines()) {
-            bool all = true;
-            for (const auto& t : texts)
-                all = all && line.find(t) != std::string::npos;
-            if (all)
-                return true;
-        }
+        if (!logLinesWith(texts).empty())
+            return true;
         ::usleep(20000);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;

@@ -1,8 +1,10 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ public:
     std::string firstLine(int timeoutSeconds = 10);
     // SIGKILL and reap.
     void kill();
+    // The exit code (128 + signal when killed by one) once the program has ended, waiting at
+    // most `limit`; nullopt while it still runs. A zero limit only looks.
+    std::optional<int> waitExit(std::chrono::milliseconds limit);
 
 private:
     pid_t pid_;
@@ -58,6 +63,8 @@ public:
     bool waitForWindow(const std::string& title, int timeoutSeconds = 10) const;
     // The device log's lines.
     [[nodiscard]] std::vector<std::string> logLines() const;
+    // The log lines that contain every text.
+    [[nodiscard]] std::vector<std::string> logLinesWith(const std::vector<std::string>& texts) const;
     // Shorthand for cwxdevice; fails the current test when it does not exit with 0.
     std::string tool(const std::vector<std::string>& args) const;
     // Host path of a device path (through cwxdevice path).
@@ -70,6 +77,11 @@ private:
 };
 
 [[nodiscard]] std::string binDir();
+// A number field of a device log line ("pid", "message", ...); nullopt when missing.
+[[nodiscard]] std::optional<long long> logNumber(const std::string& line, const std::string& field);
+// Waits at most `limit` until no process has the pid (for programs started detached by the
+// device, which are not this process's children).
+bool waitUntilGone(pid_t pid, std::chrono::milliseconds limit);
 [[nodiscard]] std::vector<std::string> lines(const std::string& text);
 
 }  // namespace cwx::e2e
