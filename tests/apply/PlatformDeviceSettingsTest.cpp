@@ -338,6 +338,8 @@ TEST_F(BluetoothTest, SwitchingOnWithoutStackOrTray) {
     EXPECT_EQ(device.setWidcommStack(true), -1);
     setStackMode(0);
     EXPECT_EQ(device.setWidcommStack(true), -2);
+    setStackMode(1);  // the tray is looked for before the stack counts as already on
+    EXPECT_EQ(device.setWidcommStack(true), -2);
     EXPECT_EQ(device.setWidcommStack(false), 0);
     EXPECT_THAT(tp.log.calls, IsEmpty());
 }

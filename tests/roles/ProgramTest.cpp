@@ -45,8 +45,9 @@ protected:
 
 TEST_F(ProgramTest, SetModeRecordsTheModeTellsTheCompanionsThenApplies) {
     cwx::platform::Hwnd tray = test.windows.createWindow(L"TrayClass", L"CWXTray", 0, nullptr);
-    run({L"SetMode", L"2"});
+    std::string notices = run({L"SetMode", L"2"});
 
+    EXPECT_EQ(notices.find("arming"), std::string::npos) << "SetMode does not re-arm";
     EXPECT_NE(global().find("\t<DefaultMode : 2>\r\n"), std::string::npos) << global();
     EXPECT_NE(global().find("\t<SwitchOption : 1>\r\n"), std::string::npos);
     EXPECT_EQ(test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume"), 0x66666666u);
@@ -80,9 +81,18 @@ TEST_F(ProgramTest, WordsThatSelectNoModeChangeNothing) {
 TEST_F(ProgramTest, ToolsRoleReappliesTheStoredDefaultMode) {
     run({L"SetMode", L"4"});
     test.registry.put(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume", dwordValue(0));
+    cwx::platform::Hwnd tray = test.windows.createWindow(L"TrayClass", L"CWXTray", 0, nullptr);
+    test.log.clear();
     std::string notices = run({L"Tools"});
     EXPECT_EQ(test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume"), 0xFFFFFFFFu);
     EXPECT_NE(notices.find("the tools window is not available"), std::string::npos);
+    EXPECT_NE(notices.find("arming the next automatic switch is not available"), std::string::npos);
+    // The companions hear of the mode before it is applied.
+    auto refresh = indexOf("sendMessage " + std::to_string(tray) + " 1576 0 0");
+    auto firstEffect = indexOf("waveOutSetVolume");
+    ASSERT_GE(refresh, 0);
+    ASSERT_GE(firstEffect, 0);
+    EXPECT_LT(refresh, firstEffect);
 }
 
 TEST_F(ProgramTest, ToolsRoleWithAnUnusableDefaultModeAppliesNothing) {
