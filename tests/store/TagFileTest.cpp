@@ -99,6 +99,12 @@ TEST_F(TagFileTest, SetReplacesTheFirstValueOrInsertsBeforeTheMarkers) {
          L"<Mode>\n\t<A : 1>\n\t<B : 2>\n" + block + block + L"<\\Mode>"},
         {"both markers get a copy each", L"\t<SwitchMode : -1>\n" + block, L"B", L"2",
          L"\t<B : 2>\n\t<SwitchMode : -1>\n\t<B : 2>\n" + block},
+        // A zero character would end the file at the next load: it ends the key or value instead.
+        {"a zero character ends the value", L"\t<A : 1>\n\t<B : 2>\n", L"A", std::wstring(L"9\0lost", 6),
+         L"\t<A : 9>\n\t<B : 2>\n"},
+        {"a zero character ends the key", L"\t<A : 1>\n", std::wstring(L"A\0B", 3), L"9", L"\t<A : 9>\n"},
+        {"a zero character ends a new entry", L"\t<SwitchMode : -1>\n", std::wstring(L"New\0er", 6),
+         std::wstring(L"x\0y", 3), L"\t<New : x>\n\t<SwitchMode : -1>\n"},
     };
     for (const auto& c : cases) {
         file.setText(c.before);
