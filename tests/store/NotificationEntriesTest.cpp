@@ -167,6 +167,11 @@ TEST_F(NotificationBlocksTest, SetLeavesFieldsWithoutRoomAlone) {
     mode.setText(modeText(L"\t<Notification : Alarms>\n\t\t<Options :>\n\t\t<Duration : 5>\n\t\t<Wave :>\n"));
     mode.setNotification(L"Alarms", 9, 10, L"w");
     EXPECT_EQ(mode.text(), modeText(L"\t<Notification : Alarms>\n\t\t<Options :>\n\t\t<Duration : 10>\n\t\t<Wave :>\n"));
+
+    // One character between colon and closer is room: it stays, the value goes before the closer.
+    mode.setText(modeText(L"\t<Notification : Alarms>\n\t\t<Options :1>\n\t\t<Duration :2>\n\t\t<Wave :3>\n"));
+    mode.setNotification(L"Alarms", 9, 10, L"w");
+    EXPECT_EQ(mode.text(), modeText(L"\t<Notification : Alarms>\n\t\t<Options :19>\n\t\t<Duration :210>\n\t\t<Wave :3w>\n"));
 }
 
 TEST_F(NotificationBlocksTest, SetOfANewNameInsertsBeforeTheFirstBlockOnly) {

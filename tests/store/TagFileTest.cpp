@@ -86,6 +86,8 @@ TEST_F(TagFileTest, SetReplacesTheFirstValueOrInsertsBeforeTheMarkers) {
         {"shrinks to empty", L"\t<A : 12345>\n", L"A", L"", L"\t<A : >\n"},
         {"keeps what follows an inner closer", L"\t<A : x>y>\n", L"A", L"new", L"\t<A : new>y>\n"},
         {"leaves an entry without room alone", L"\t<A :>\n", L"A", L"v", L"\t<A :>\n"},
+        {"one character after the colon stays, the value goes before the closer", L"\t<A :7>\n", L"A", L"v",
+         L"\t<A :7v>\n"},
         {"leaves an entry without closer alone", L"\t<A : 1\n", L"A", L"v", L"\t<A : 1\n"},
         {"changes only the first of two", L"\t<A : 1>\n\t<A : 2>\n", L"A", L"9", L"\t<A : 9>\n\t<A : 2>\n"},
         {"no exact key inside a longer one", L"\t<ACBrightness : 7>\n", L"Brightness", L"1", L"\t<ACBrightness : 7>\n"},
@@ -134,6 +136,13 @@ TEST_F(TagFileTest, LoadFailsWithEmptyTextButKeepsThePath) {
         EXPECT_EQ(file.text(), L"");
     }
     EXPECT_EQ(files.writeCount, 0);
+}
+
+TEST_F(TagFileTest, AFileStartingWithAZeroByteLoadsWithAnEmptyText) {
+    files.put(kPath, std::string("\0\t<A : 1>\n", 10));
+    EXPECT_EQ(file.load(kPath), 1);
+    EXPECT_EQ(file.text(), L"");
+    EXPECT_EQ(file.get(L"A", DefaultToKey::Yes), L"A");
 }
 
 TEST_F(TagFileTest, LoadLeavesTheFileAsItWas) {
