@@ -78,13 +78,15 @@ int TagFile::getNotification(std::wstring_view name, int& options, int& duration
     duration = 0;
     if (text_.empty())
         return -1;
+    name = untilZero(name);
     auto at = text_.find(name);
     if (at == npos) {
         auto before = text_.find(L"\t<Notification");
         if (before == npos)
             before = text_.find(L"<\\Mode");
         if (before != npos)
-            text_.insert(before, blockText(name, defaultNotificationOptions, defaultNotificationDuration, wave));
+            text_.insert(before,
+                         blockText(name, defaultNotificationOptions, defaultNotificationDuration, untilZero(wave)));
         return 0;
     }
     auto from = text_.find(L'>', at);
@@ -124,6 +126,8 @@ void TagFile::getNotificationAt(int index, std::wstring& name, int& options, int
 }
 
 void TagFile::setNotification(std::wstring_view name, int options, int duration, std::wstring_view wave) {
+    name = untilZero(name);
+    wave = untilZero(wave);
     auto at = text_.find(name);
     if (at == npos) {
         auto before = text_.find(L"\t<Notification");

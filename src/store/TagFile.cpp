@@ -65,6 +65,8 @@ std::wstring TagFile::get(std::wstring_view key, DefaultToKey defaultToKey) cons
 }
 
 void TagFile::set(std::wstring_view key, std::wstring_view value) {
+    key = untilZero(key);
+    value = untilZero(value);
     if (key.empty())
         return;
     auto at = text_.find(keyPattern(key));

@@ -40,6 +40,8 @@ std::wstring lowerCase(std::wstring_view text) {
     return out;
 }
 
+std::wstring_view untilZero(std::wstring_view text) { return text.substr(0, text.find(L'\0')); }
+
 std::wstring widenBytes(std::string_view bytes) {
     std::wstring out;
     out.reserve(bytes.size());

@@ -15,6 +15,10 @@ namespace cwx {
 // Lower-cases ASCII letters, as the phone's runtime does for paths and window texts.
 [[nodiscard]] std::wstring lowerCase(std::wstring_view text);
 
+// The text up to its first zero character. Texts that go into a settings file end there,
+// because a zero byte ends the file's text when it is loaded again.
+[[nodiscard]] std::wstring_view untilZero(std::wstring_view text);
+
 // The settings files are 8-bit text: every byte is one character (0..255) and back.
 [[nodiscard]] std::wstring widenBytes(std::string_view bytes);
 // Characters above 255 become '?'.

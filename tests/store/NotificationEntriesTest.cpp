@@ -167,6 +167,11 @@ TEST_F(NotificationBlocksTest, SetLeavesFieldsWithoutRoomAlone) {
     mode.setText(modeText(L"\t<Notification : Alarms>\n\t\t<Options :>\n\t\t<Duration : 5>\n\t\t<Wave :>\n"));
     mode.setNotification(L"Alarms", 9, 10, L"w");
     EXPECT_EQ(mode.text(), modeText(L"\t<Notification : Alarms>\n\t\t<Options :>\n\t\t<Duration : 10>\n\t\t<Wave :>\n"));
+
+    // One character between colon and closer is room: it stays, the value goes before the closer.
+    mode.setText(modeText(L"\t<Notification : Alarms>\n\t\t<Options :1>\n\t\t<Duration :2>\n\t\t<Wave :3>\n"));
+    mode.setNotification(L"Alarms", 9, 10, L"w");
+    EXPECT_EQ(mode.text(), modeText(L"\t<Notification : Alarms>\n\t\t<Options :19>\n\t\t<Duration :210>\n\t\t<Wave :3w>\n"));
 }
 
 TEST_F(NotificationBlocksTest, SetOfANewNameInsertsBeforeTheFirstBlockOnly) {
@@ -178,6 +183,23 @@ TEST_F(NotificationBlocksTest, SetOfANewNameInsertsBeforeTheFirstBlockOnly) {
     mode.setText(modeText(L""));
     mode.setNotification(L"SMS messages", 5, 15, L"s.wav");
     EXPECT_EQ(mode.text(), modeText(L""));
+}
+
+TEST_F(NotificationBlocksTest, AZeroCharacterEndsANameOrWave) {
+    // A zero character written to the file would end it at the next load.
+    const std::wstring alarms = block(L"Alarms", L"1", L"0", L"");
+    mode.setText(modeText(alarms));
+    mode.setNotification(std::wstring(L"Alarms\0x", 8), 5, 15, std::wstring(L"a.wav\0junk", 10));
+    EXPECT_EQ(mode.text(), modeText(block(L"Alarms", L"5", L"15", L"a.wav")));
+
+    mode.setText(modeText(alarms));
+    mode.setNotification(std::wstring(L"SMS messages\0x", 14), 1, 0, std::wstring(L"s.wav\0j", 7));
+    EXPECT_EQ(mode.text(), modeText(block(L"SMS messages", L"1", L"0", L"s.wav") + alarms));
+
+    mode.setText(modeText(alarms));
+    Read r = read(std::wstring(L"Reminders\0x", 11), std::wstring(L"r.wav\0junk", 10));
+    EXPECT_EQ(mode.text(), modeText(block(L"Reminders", L"1073741832", L"10", L"r.wav") + alarms));
+    EXPECT_EQ(r.options, 0);
 }
 
 // Notification classes of the phone, in subkey order.

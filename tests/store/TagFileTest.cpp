@@ -86,6 +86,8 @@ TEST_F(TagFileTest, SetReplacesTheFirstValueOrInsertsBeforeTheMarkers) {
         {"shrinks to empty", L"\t<A : 12345>\n", L"A", L"", L"\t<A : >\n"},
         {"keeps what follows an inner closer", L"\t<A : x>y>\n", L"A", L"new", L"\t<A : new>y>\n"},
         {"leaves an entry without room alone", L"\t<A :>\n", L"A", L"v", L"\t<A :>\n"},
+        {"one character after the colon stays, the value goes before the closer", L"\t<A :7>\n", L"A", L"v",
+         L"\t<A :7v>\n"},
         {"leaves an entry without closer alone", L"\t<A : 1\n", L"A", L"v", L"\t<A : 1\n"},
         {"changes only the first of two", L"\t<A : 1>\n\t<A : 2>\n", L"A", L"9", L"\t<A : 9>\n\t<A : 2>\n"},
         {"no exact key inside a longer one", L"\t<ACBrightness : 7>\n", L"Brightness", L"1", L"\t<ACBrightness : 7>\n"},
@@ -99,6 +101,12 @@ TEST_F(TagFileTest, SetReplacesTheFirstValueOrInsertsBeforeTheMarkers) {
          L"<Mode>\n\t<A : 1>\n\t<B : 2>\n" + block + block + L"<\\Mode>"},
         {"both markers get a copy each", L"\t<SwitchMode : -1>\n" + block, L"B", L"2",
          L"\t<B : 2>\n\t<SwitchMode : -1>\n\t<B : 2>\n" + block},
+        // A zero character would end the file at the next load: it ends the key or value instead.
+        {"a zero character ends the value", L"\t<A : 1>\n\t<B : 2>\n", L"A", std::wstring(L"9\0lost", 6),
+         L"\t<A : 9>\n\t<B : 2>\n"},
+        {"a zero character ends the key", L"\t<A : 1>\n", std::wstring(L"A\0B", 3), L"9", L"\t<A : 9>\n"},
+        {"a zero character ends a new entry", L"\t<SwitchMode : -1>\n", std::wstring(L"New\0er", 6),
+         std::wstring(L"x\0y", 3), L"\t<New : x>\n\t<SwitchMode : -1>\n"},
     };
     for (const auto& c : cases) {
         file.setText(c.before);
@@ -128,6 +136,13 @@ TEST_F(TagFileTest, LoadFailsWithEmptyTextButKeepsThePath) {
         EXPECT_EQ(file.text(), L"");
     }
     EXPECT_EQ(files.writeCount, 0);
+}
+
+TEST_F(TagFileTest, AFileStartingWithAZeroByteLoadsWithAnEmptyText) {
+    files.put(kPath, std::string("\0\t<A : 1>\n", 10));
+    EXPECT_EQ(file.load(kPath), 1);
+    EXPECT_EQ(file.text(), L"");
+    EXPECT_EQ(file.get(L"A", DefaultToKey::Yes), L"A");
 }
 
 TEST_F(TagFileTest, LoadLeavesTheFileAsItWas) {
