@@ -2,7 +2,7 @@
 
 #include "apply/ModeApplier.h"
 #include "roles/CommandLine.h"
-#include "roles/Companions.h"
+#include "schedule/Companions.h"
 #include "roles/WakeForSwitch.h"
 #include "store/SettingsFiles.h"
 #include "store/TagFile.h"
