@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "apply/PlatformDeviceSettings.h"
+#include "store/TagFile.h"
 #include "support/RecordingPlatform.h"
 
 namespace {
@@ -80,9 +81,15 @@ TEST_F(ProgramTest, WordsThatSelectNoModeChangeNothing) {
 TEST_F(ProgramTest, ToolsRoleReappliesTheStoredDefaultMode) {
     run({L"SetMode", L"4"});
     test.registry.put(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume", dwordValue(0));
+    test.log.clear();
     std::string notices = run({L"Tools"});
     EXPECT_EQ(test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume"), 0xFFFFFFFFu);
     EXPECT_NE(notices.find("the tools window is not available"), std::string::npos);
+    // The next wake-up is armed once the mode has been applied again.
+    auto applied = indexOf("waveOutSetVolume");
+    ASSERT_GE(applied, 0);
+    EXPECT_GT(indexOf("ceRunAppAtTime"), applied);
+    EXPECT_EQ(notices.find("arming"), std::string::npos);
 }
 
 TEST_F(ProgramTest, ToolsRoleWithAnUnusableDefaultModeAppliesNothing) {
@@ -149,10 +156,39 @@ TEST_F(ProgramTest, WakeUpRoleWakesWithoutLightingADarkScreenAndStopsItsKeyTimer
         EXPECT_EQ(power, c.powerCalls);
         EXPECT_EQ(test.log.starting("keybdEvent 135 0 6 0").size(), 2u);
         auto timer = indexOf("setTimer 0 12 1000");
+        auto arm = indexOf("ceRunAppAtTime");
         auto stop = indexOf("killTimer 0");
         EXPECT_GE(timer, 0);
-        EXPECT_GT(stop, timer);
+        EXPECT_GT(arm, timer);
+        EXPECT_GT(stop, arm);
     }
+}
+
+TEST_F(ProgramTest, WakeUpRoleSwitchesToTheModeWhoseTimeRuleIsDue) {
+    run({});
+    {
+        cwx::TagFile mode(test.files);
+        ASSERT_EQ(mode.load(L"\\Program Files\\CWXTools\\CWXModes\\CWXMode2.txt"), 1);
+        mode.set(L"Switch Time", L"1:09:30/");  // the fake clock shows Monday 09:30
+        mode.save();
+    }
+    test.log.clear();
+    std::string notices = run({L"AppRunAtTime"});
+    EXPECT_NE(global().find("\t<DefaultMode : 2>\r\n"), std::string::npos) << global();
+    EXPECT_EQ(test.log.starting("ceRunAppAtTime"),
+              std::vector<std::string>{"ceRunAppAtTime '\\Program Files\\CWXTools\\CWXTools.exe' 2024-01-16 09:30:05"});
+    EXPECT_EQ(notices.find("wake-up handling"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ReScheduleOnlyArmsTheNextWakeUp) {
+    run({});
+    test.log.clear();
+    const auto writesBefore = test.registry.writes.size();
+    std::string notices = run({L"ReSchedule"});
+    EXPECT_EQ(test.log.starting("ceRunAppAtTime"),
+              std::vector<std::string>{"ceRunAppAtTime '\\Program Files\\CWXTools\\CWXTools.exe' 2024-01-16 09:30:05"});
+    EXPECT_EQ(test.registry.writes.size(), writesBefore);
+    EXPECT_EQ(notices.find("arming"), std::string::npos);
 }
 
 }  // namespace
