@@ -181,7 +181,8 @@ void SwitchScheduler::applyDueTimeRule() {
 }
 
 std::optional<LocalTime> SwitchScheduler::earlierFutureTime(const LocalTime& a, const LocalTime& b) {
-    const LocalTime now = atTimeOfDay(a, platform_.clock.now().hour, platform_.clock.now().minute);
+    const LocalTime clock = platform_.clock.now();
+    const LocalTime now = atTimeOfDay(a, clock.hour, clock.minute);
     const bool aAfter = compareMinutes(a, now) > 0;
     const bool bAfter = compareMinutes(b, now) > 0;
     if (aAfter)
