@@ -15,7 +15,7 @@
 #include "device/DeviceLog.h"
 #include "device/DeviceMessageLoop.h"
 #include "device/DeviceWindowStation.h"
-#include "roles/Companions.h"
+#include "schedule/Companions.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include "apply/ModeApplier.h"
 #include "roles/CommandLine.h"
-#include "roles/Companions.h"
 #include "roles/WakeForSwitch.h"
+#include "schedule/Companions.h"
+#include "schedule/SwitchScheduler.h"
 #include "store/SettingsFiles.h"
 #include "store/TagFile.h"
 #include "store/WideText.h"
@@ -23,7 +24,7 @@ int Program::run(const std::vector<std::wstring>& words) {
     case Role::Menu: unavailable("the mode menu"); break;
     case Role::Tools: toolsRole(); break;
     case Role::WakeUp: wakeUpRole(); break;
-    case Role::ReArm: unavailable("arming the next automatic switch"); break;
+    case Role::ReArm: SwitchScheduler(platform_, settings_).armNextWakeUp(); break;
     case Role::SetMode: setMode(choice.modeWord); break;
     case Role::None: break;
     }
@@ -69,12 +70,12 @@ void Program::toolsRole() {
     }
     refreshCompanions(platform_.windows);
     applyMode(modeFilePath(folder_, std::wstring_view(defaultMode)));
-    unavailable("arming the next automatic switch");
+    SwitchScheduler(platform_, settings_).armNextWakeUp();
 }
 
 void Program::wakeUpRole() {
     std::uintptr_t timer = wakeForSwitch(platform_);
-    unavailable("the wake-up handling of time and calendar rules");
+    SwitchScheduler(platform_, settings_).handleWakeUp();
     // The idle key only has to keep the phone awake while the wake-up is handled.
     if (timer != 0)
         platform_.loop.killTimer(0, timer);

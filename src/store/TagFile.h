@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,10 +60,28 @@ public:
     // the 8-bit form the file stores. Returns the number of classes asked for.
     int captureNotifications(platform::Registry& registry);
 
+    // The time-rule table of a mode (SwitchTimes.cpp). Entry i of the "Switch Time" value lives
+    // in slot i of the three arrays, slots 1 to maxSwitchTimes; slot 0 stays empty.
+    static constexpr int maxSwitchTimes = 7;
+    using SwitchTimeTexts = std::array<std::wstring, maxSwitchTimes + 1>;
+    // Replaces the table with the entries of a whole tag, "<Switch Time : " value ">". Each entry
+    // ends with "/" and holds day digits, ":", hour, ":", minute; its fields end at its "/" and are
+    // cut to 7, 2 and 2 characters. Text after the last "/" and entries beyond the seventh are
+    // not held. Texts are copied verbatim.
+    void parseSwitchTimes(std::wstring_view text);
+    [[nodiscard]] int switchTimeCount() const { return switchTimeCount_; }
+    [[nodiscard]] const SwitchTimeTexts& switchTimeDays() const { return switchTimeDays_; }
+    [[nodiscard]] const SwitchTimeTexts& switchTimeHours() const { return switchTimeHours_; }
+    [[nodiscard]] const SwitchTimeTexts& switchTimeMinutes() const { return switchTimeMinutes_; }
+
 private:
     platform::FileSystem& files_;
     std::wstring path_;
     std::wstring text_;
+    int switchTimeCount_ = 0;
+    SwitchTimeTexts switchTimeDays_;
+    SwitchTimeTexts switchTimeHours_;
+    SwitchTimeTexts switchTimeMinutes_;
 };
 
 // The folder of the running program: its module file name cut at the last backslash; a name

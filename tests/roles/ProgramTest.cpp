@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "apply/PlatformDeviceSettings.h"
+#include "store/TagFile.h"
 #include "support/RecordingPlatform.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(ProgramTest, SetModeRecordsTheModeTellsTheCompanionsThenApplies) {
     cwx::platform::Hwnd tray = test.windows.createWindow(L"TrayClass", L"CWXTray", 0, nullptr);
     std::string notices = run({L"SetMode", L"2"});
 
-    EXPECT_EQ(notices.find("arming"), std::string::npos) << "SetMode does not re-arm";
+    EXPECT_TRUE(test.log.starting("ceRunAppAtTime").empty()) << "SetMode does not re-arm";
     EXPECT_NE(global().find("\t<DefaultMode : 2>\r\n"), std::string::npos) << global();
     EXPECT_NE(global().find("\t<SwitchOption : 1>\r\n"), std::string::npos);
     EXPECT_EQ(test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume"), 0x66666666u);
@@ -86,13 +87,14 @@ TEST_F(ProgramTest, ToolsRoleReappliesTheStoredDefaultMode) {
     std::string notices = run({L"Tools"});
     EXPECT_EQ(test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume"), 0xFFFFFFFFu);
     EXPECT_NE(notices.find("the tools window is not available"), std::string::npos);
-    EXPECT_NE(notices.find("arming the next automatic switch is not available"), std::string::npos);
-    // The companions hear of the mode before it is applied.
+    // The companions hear of the mode before it is applied; the next wake-up is armed after.
     auto refresh = indexOf("sendMessage " + std::to_string(tray) + " 1576 0 0");
-    auto firstEffect = indexOf("waveOutSetVolume");
+    auto applied = indexOf("waveOutSetVolume");
     ASSERT_GE(refresh, 0);
-    ASSERT_GE(firstEffect, 0);
-    EXPECT_LT(refresh, firstEffect);
+    ASSERT_GE(applied, 0);
+    EXPECT_LT(refresh, applied);
+    EXPECT_GT(indexOf("ceRunAppAtTime"), applied);
+    EXPECT_EQ(notices.find("arming"), std::string::npos);
 }
 
 TEST_F(ProgramTest, ToolsRoleWithAnUnusableDefaultModeAppliesNothing) {
@@ -159,10 +161,39 @@ TEST_F(ProgramTest, WakeUpRoleWakesWithoutLightingADarkScreenAndStopsItsKeyTimer
         EXPECT_EQ(power, c.powerCalls);
         EXPECT_EQ(test.log.starting("keybdEvent 135 0 6 0").size(), 2u);
         auto timer = indexOf("setTimer 0 12 1000");
+        auto arm = indexOf("ceRunAppAtTime");
         auto stop = indexOf("killTimer 0");
         EXPECT_GE(timer, 0);
-        EXPECT_GT(stop, timer);
+        EXPECT_GT(arm, timer);
+        EXPECT_GT(stop, arm);
     }
+}
+
+TEST_F(ProgramTest, WakeUpRoleSwitchesToTheModeWhoseTimeRuleIsDue) {
+    run({});
+    {
+        cwx::TagFile mode(test.files);
+        ASSERT_EQ(mode.load(L"\\Program Files\\CWXTools\\CWXModes\\CWXMode2.txt"), 1);
+        mode.set(L"Switch Time", L"1:09:30/");  // the fake clock shows Monday 09:30
+        mode.save();
+    }
+    test.log.clear();
+    std::string notices = run({L"AppRunAtTime"});
+    EXPECT_NE(global().find("\t<DefaultMode : 2>\r\n"), std::string::npos) << global();
+    EXPECT_EQ(test.log.starting("ceRunAppAtTime"),
+              std::vector<std::string>{"ceRunAppAtTime '\\Program Files\\CWXTools\\CWXTools.exe' 2024-01-16 09:30:05"});
+    EXPECT_EQ(notices.find("wake-up handling"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ReScheduleOnlyArmsTheNextWakeUp) {
+    run({});
+    test.log.clear();
+    const auto writesBefore = test.registry.writes.size();
+    std::string notices = run({L"ReSchedule"});
+    EXPECT_EQ(test.log.starting("ceRunAppAtTime"),
+              std::vector<std::string>{"ceRunAppAtTime '\\Program Files\\CWXTools\\CWXTools.exe' 2024-01-16 09:30:05"});
+    EXPECT_EQ(test.registry.writes.size(), writesBefore);
+    EXPECT_TRUE(notices.empty()) << notices;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "roles/Companions.h"
+#include "schedule/Companions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,418 @@
+#include "schedule/SwitchScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "ScheduleTimes.h"
+#include "apply/RecordingDeviceSettings.h"
+#include "store/TagFile.h"
+#include "support/RecordingPlatform.h"
+
+namespace cwx {
+namespace {
+
+using platform::LocalTime;
+using test::local;
+using test::text;
+
+// The program lives somewhere other than the usual folder, so paths show where they come from.
+const std::wstring kProgram = L"\\Storage\\Apps\\CWXTools.exe";
+const std::wstring kModes = L"\\Storage\\Apps\\CWXModes";
+
+std::string bytes(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+class SwitchSchedulerTest : public ::testing::Test {
+protected:
+    SwitchSchedulerTest() {
+        test.processes.modulePath = kProgram;
+        test.files.put(kModes + L"\\CWXPhone.txt",
+                       "<Calmwise>\n\t<DefaultMode : 3>\n\t<WatchCalendar : 1>\n\t<WatchPhone : 1>\n"
+                       "\t<SwitchCalendar : 1>\n\t<SwitchTime : 1>\n\t<SwitchOption : 1>\n\t<SwitchMode : -1>\n"
+                       "\t<CWXTodayDPad : 1>\n<\\Calmwise>");
+        tray = test.windows.createWindow(L"TrayClass", L"CWXTray", 0, nullptr);
+    }
+
+    // Mode n sets the system volume to n when applied, so the log shows which mode was applied.
+    void mode(int n, const std::wstring& switchTime, const std::wstring& calendarRule = L"") {
+        const std::wstring number = std::to_wstring(n);
+        test.files.put(kModes + L"\\CWXMode" + number + L".txt",
+                       bytes(L"<Mode>\n\t<Mode Name : Mode " + number + L">\n\t<System Volume : " + number +
+                             L">\n\t<EnableVolume : 1>\n\t<Switch Time : " + switchTime + L">\n\t<Calendar Rule : " +
+                             calendarRule + L">\n<\\Mode>"));
+    }
+
+    void set(std::wstring_view key, std::wstring_view value) {
+        TagFile global(test.files);
+        ASSERT_EQ(global.load(kModes + L"\\CWXPhone.txt"), 1);
+        global.set(key, value);
+        global.save();
+    }
+    std::wstring setting(std::wstring_view key) {
+        TagFile global(test.files);
+        global.load(kModes + L"\\CWXPhone.txt");
+        return global.get(key);
+    }
+    // DefaultMode, SwitchOption and SwitchMode as one text, e.g. "3 8 1".
+    std::wstring state() {
+        return setting(L"DefaultMode") + L" " + setting(L"SwitchOption") + L" " + setting(L"SwitchMode");
+    }
+    void setState(std::wstring_view defaultMode, std::wstring_view switchOption, std::wstring_view switchMode) {
+        set(L"DefaultMode", defaultMode);
+        set(L"SwitchOption", switchOption);
+        set(L"SwitchMode", switchMode);
+    }
+
+    void appointment(LocalTime start, LocalTime end, int busy = 2, std::wstring categories = L"") {
+        test.calendar.appointments.push_back({start, end, busy, std::move(categories)});
+    }
+
+    void at(const LocalTime& now) {
+        test.clock.time = now;
+        test.log.clear();
+    }
+    void wakeAt(const LocalTime& now) {
+        at(now);
+        scheduler.handleWakeUp();
+    }
+
+    // The modes applied since the clock was last set, in order.
+    std::vector<int> applied() {
+        std::vector<int> modes;
+        for (const auto& call : test.log.starting("setSystemVolume "))
+            modes.push_back(std::stoi(call.substr(16)));
+        return modes;
+    }
+    std::string armed() { return test.runAtTime.armed ? text(*test.runAtTime.armed) : "nothing"; }
+    // Position of the first call starting with prefix; -1 when none.
+    std::ptrdiff_t indexOf(const std::string& prefix) {
+        const auto& calls = test.log.calls;
+        auto found = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.starts_with(prefix); });
+        return found == calls.end() ? -1 : found - calls.begin();
+    }
+    std::string refreshCall() { return "sendMessage " + std::to_string(tray) + " 1576 0 0"; }
+
+    test::TestPlatform test;
+    test::RecordingDeviceSettings settings{test.log};
+    SwitchScheduler scheduler{test.platform, settings};
+    platform::Hwnd tray = 0;
+};
+
+// Time rules at a wake-up.
+
+TEST_F(SwitchSchedulerTest, ATimeRuleSwitchesInItsMinuteOnItsWeekdays) {
+    struct Case {
+        std::wstring switchTime;
+        LocalTime now;
+        bool due;
+    };
+    const std::wstring sevenEarlyRules = L"2:01:00/2:02:00/2:03:00/2:04:00/2:05:00/2:06:00/";
+    const std::vector<Case> cases{
+        {L"1234567:00:00/", local(2024, 1, 15, 0, 0, 5), true},  // Monday
+        {L"1234567:00:00/", local(2024, 1, 21, 0, 0, 5), true},  // Sunday
+        {L"1234567:00:00/", local(2024, 1, 15, 0, 1, 5), false},
+        {L"7:23:59/", local(2024, 1, 21, 23, 59, 30), true},
+        {L"7:23:59/", local(2024, 1, 20, 23, 59, 30), false},
+        {L"0:12:00/", local(2024, 1, 21, 12, 0, 5), true},
+        {L"0:12:00/", local(2024, 1, 15, 12, 0, 5), false},
+        {L"x:12:00/", local(2024, 1, 21, 12, 0, 5), true},  // not a digit: Sunday
+        {L"89:12:00/", local(2024, 1, 21, 12, 0, 5), false},
+        {L":12:00/", local(2024, 1, 21, 12, 0, 5), false},
+        {L"12345:8:5/", local(2024, 1, 19, 8, 5, 5), true},
+        {L"6:10:00/1:09:30/", local(2024, 1, 15, 9, 30, 5), true},
+        {L"1:24:00/", local(2024, 1, 15, 0, 0, 5), false},
+        {L"1:07:60/", local(2024, 1, 15, 8, 0, 5), false},
+        {sevenEarlyRules + L"1:09:30/", local(2024, 1, 15, 9, 30, 5), true},
+        {sevenEarlyRules + L"2:07:00/1:09:30/", local(2024, 1, 15, 9, 30, 5), false},  // an eighth entry
+    };
+    for (const auto& c : cases) {
+        mode(2, c.switchTime);
+        setState(L"3", L"1", L"-1");
+        at(c.now);
+        scheduler.applyDueTimeRule();
+        const std::string what = bytes(c.switchTime) + " at " + text(c.now);
+        EXPECT_EQ(applied(), c.due ? std::vector<int>{2} : std::vector<int>{}) << what;
+        EXPECT_EQ(state(), c.due ? L"2 1 -1" : L"3 1 -1") << what;
+    }
+}
+
+TEST_F(SwitchSchedulerTest, TheLowerModeWinsARuleMinuteAndTheCompanionsHearAfterTheSwitch) {
+    mode(5, L"1:09:30/");
+    mode(2, L"1:09:30/");
+    at(local(2024, 1, 15, 9, 30, 5));
+    scheduler.applyDueTimeRule();
+    EXPECT_EQ(applied(), std::vector<int>{2});
+    EXPECT_EQ(state(), L"2 1 -1");
+    ASSERT_GE(indexOf(refreshCall()), 0);
+    EXPECT_GT(indexOf(refreshCall()), indexOf("setSystemVolume 2"));
+}
+
+TEST_F(SwitchSchedulerTest, TimeSwitchingTurnedOffSwitchesNothingButStillSchedulesTheRule) {
+    mode(2, L"1234567:10:00/");
+    set(L"SwitchTime", L"0");
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(state(), L"3 1 -1");
+    EXPECT_EQ(armed(), "2024-01-16 Tue 10:00:05");
+}
+
+TEST_F(SwitchSchedulerTest, ARuleDueWhileAnAppointmentsModeIsInForceOnlyRecordsItsMode) {
+    mode(4, L"1:09:30/");
+    setState(L"3", L"8", L"1");
+    at(local(2024, 1, 15, 9, 30, 5));
+    scheduler.applyDueTimeRule();
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(state(), L"3 8 4");
+    EXPECT_EQ(indexOf(refreshCall()), -1);
+}
+
+// The next time-rule time.
+
+TEST_F(SwitchSchedulerTest, NextTimeRuleSwitchIsTheNextRuleMinuteOnAnyWeekdayNeverTheCurrentOne) {
+    struct Case {
+        const char* what;
+        std::map<int, std::wstring> rules;
+        LocalTime now;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"later today", {{1, L"1:07:00/"}, {2, L"1:22:00/"}}, local(2024, 1, 15, 6, 0, 30), "2024-01-15 Mon 07:00:00"},
+        {"the earliest to come", {{1, L"1:22:00/1:07:00/"}, {7, L"1:12:00/"}}, local(2024, 1, 15, 9, 30),
+         "2024-01-15 Mon 12:00:00"},
+        {"all passed", {{1, L"1:07:00/"}, {3, L"1:22:00/"}}, local(2024, 1, 15, 23, 30), "2024-01-16 Tue 07:00:00"},
+        {"the current minute never", {{1, L"1:07:00/"}}, local(2024, 1, 15, 7, 0, 5), "2024-01-16 Tue 07:00:00"},
+        {"the next minute", {{1, L"1:07:00/1:07:01/"}}, local(2024, 1, 15, 7, 0, 59), "2024-01-15 Mon 07:01:00"},
+        {"no rules", {}, local(2024, 1, 15, 9, 30, 17), "2024-01-16 Tue 09:30:00"},
+        {"weekdays not looked at", {{2, L"6:10:00/"}}, local(2024, 1, 15, 9, 30), "2024-01-15 Mon 10:00:00"},
+        {"out of range skipped", {{2, L"1:25:00/1:08:61/"}}, local(2024, 1, 15, 9, 30), "2024-01-16 Tue 09:30:00"},
+        {"end of year", {{1, L"1:07:00/"}}, local(2023, 12, 31, 23, 30), "2024-01-01 Mon 07:00:00"},
+        {"end of February", {{1, L"1:07:00/"}}, local(2023, 2, 28, 23, 30), "2023-03-01 Wed 07:00:00"},
+        {"leap day", {{1, L"1:07:00/"}}, local(2024, 2, 28, 23, 30), "2024-02-29 Thu 07:00:00"},
+        {"after a leap day", {{1, L"1:07:00/"}}, local(2024, 2, 29, 23, 30), "2024-03-01 Fri 07:00:00"},
+    };
+    for (const auto& c : cases) {
+        for (int n = 1; n <= 7; ++n)
+            (void)test.files.deleteFile(kModes + L"\\CWXMode" + std::to_wstring(n) + L".txt");
+        for (const auto& [n, value] : c.rules)
+            mode(n, value);
+        at(c.now);
+        EXPECT_EQ(text(scheduler.nextTimeRuleSwitch()), c.expected) << c.what;
+    }
+}
+
+TEST_F(SwitchSchedulerTest, EarlierFutureTimeTakesTheEarlierOfTimesAfterTheCurrentMinute) {
+    struct Case {
+        LocalTime a;
+        LocalTime b;
+        std::string expected;
+    };
+    auto today = [](int hour, int minute) { return local(2024, 1, 15, hour, minute); };
+    const std::vector<Case> cases{
+        {today(10, 0), today(9, 45), "2024-01-15 Mon 09:45:00"},
+        {today(10, 0), today(9, 0), "2024-01-15 Mon 10:00:00"},
+        {today(10, 0), today(10, 0), "2024-01-15 Mon 10:00:00"},
+        {today(9, 30), today(9, 31), "2024-01-15 Mon 09:31:00"},
+        {today(9, 30), today(9, 30), "none"},
+        {today(9, 0), today(9, 29), "none"},
+    };
+    at(local(2024, 1, 15, 9, 30, 40));
+    for (const auto& c : cases) {
+        auto result = scheduler.earlierFutureTime(c.a, c.b);
+        EXPECT_EQ(result ? text(*result) : "none", c.expected) << text(c.a) << " / " << text(c.b);
+    }
+}
+
+// Arming.
+
+TEST_F(SwitchSchedulerTest, WithoutRulesOrAppointmentsArmsTheSameMinuteTomorrowAtSecond5ForItself) {
+    at(local(2024, 1, 15, 9, 30, 17));
+    scheduler.armNextWakeUp();
+    EXPECT_EQ(test.log.starting("ceRunAppAtTime"),
+              std::vector<std::string>{"ceRunAppAtTime '\\Storage\\Apps\\CWXTools.exe' 2024-01-16 09:30:05"});
+    EXPECT_EQ(armed(), "2024-01-16 Tue 09:30:05");
+}
+
+TEST_F(SwitchSchedulerTest, ArmsTheEarlierOfTheNextRuleAndTheNextAppointmentEvent) {
+    struct Case {
+        const char* what;
+        std::wstring rule;
+        std::vector<std::pair<LocalTime, LocalTime>> appointments;
+        bool readable;
+        std::string expected;
+    };
+    auto today = [](int hour, int minute) { return local(2024, 1, 15, hour, minute); };
+    const std::vector<Case> cases{
+        {"a start first", L"1:12:00/", {{today(10, 0), today(11, 0)}}, true, "2024-01-15 Mon 10:00:05"},
+        {"the rule first", L"1:09:45/", {{today(10, 0), today(11, 0)}}, true, "2024-01-15 Mon 09:45:05"},
+        {"the end of one in progress", L"1:12:00/", {{today(9, 0), today(10, 0)}}, true, "2024-01-15 Mon 10:00:05"},
+        {"a start in this minute has come", L"", {{today(9, 30), today(9, 50)}}, true, "2024-01-15 Mon 09:50:05"},
+        {"tomorrow's appointment before tomorrow's rule", L"1:09:00/",
+         {{local(2024, 1, 16, 8, 0), local(2024, 1, 16, 8, 30)}}, true, "2024-01-16 Tue 08:00:05"},
+        {"an unreadable calendar", L"1:12:00/", {{today(10, 0), today(11, 0)}}, false, "2024-01-15 Mon 12:00:05"},
+    };
+    // Neither switch setting holds back the arming.
+    set(L"SwitchTime", L"0");
+    set(L"SwitchCalendar", L"0");
+    for (const auto& c : cases) {
+        mode(1, c.rule);
+        test.calendar.appointments.clear();
+        for (const auto& [start, end] : c.appointments)
+            appointment(start, end);
+        test.calendar.readable = c.readable;
+        at(local(2024, 1, 15, 9, 30, 5));
+        scheduler.armNextWakeUp();
+        EXPECT_EQ(armed(), c.expected) << c.what;
+    }
+}
+
+// Calendar rules at a wake-up.
+
+class CalendarSwitchingTest : public SwitchSchedulerTest {
+protected:
+    CalendarSwitchingTest() {
+        for (int n = 1; n <= 7; ++n)
+            mode(n, L"");
+        mode(1, L"", L"3:2:/");
+        setState(L"1", L"1", L"-1");
+        appointment(local(2024, 1, 15, 9, 0), local(2024, 1, 15, 10, 0));
+    }
+};
+
+TEST_F(CalendarSwitchingTest, ABusyAppointmentSwitchesAtItsStartAndBackAtItsEnd) {
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    EXPECT_EQ(applied(), std::vector<int>{3});
+    EXPECT_EQ(state(), L"3 8 1");
+    EXPECT_GT(indexOf(refreshCall()), indexOf("setSystemVolume 3"));
+    EXPECT_EQ(armed(), "2024-01-15 Mon 10:00:05");
+
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_EQ(applied(), std::vector<int>{1});
+    EXPECT_EQ(state(), L"1 1 1");
+    EXPECT_EQ(armed(), "2024-01-16 Tue 10:00:05");
+}
+
+TEST_F(CalendarSwitchingTest, ATimeRuleDuringTheAppointmentDecidesTheModeAfterIt) {
+    mode(4, L"1234567:09:30/");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    EXPECT_EQ(armed(), "2024-01-15 Mon 09:30:05");
+
+    wakeAt(local(2024, 1, 15, 9, 30, 5));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(state(), L"3 8 4");
+    EXPECT_EQ(armed(), "2024-01-15 Mon 10:00:05");
+
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_EQ(applied(), std::vector<int>{4});
+    EXPECT_EQ(state(), L"4 1 1");
+}
+
+TEST_F(CalendarSwitchingTest, AModePickedByHandDuringTheAppointmentStays) {
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    // What the picker and "SetMode" record at 09:15.
+    set(L"DefaultMode", L"2");
+    set(L"SwitchOption", L"1");
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(setting(L"DefaultMode"), L"2");
+}
+
+TEST_F(CalendarSwitchingTest, AnEndAndAStartInOneMinuteAreBothHandled) {
+    mode(1, L"", L"3:2:Work/6:2:Gym/");
+    test.calendar.appointments.clear();
+    appointment(local(2024, 1, 15, 9, 0), local(2024, 1, 15, 10, 0), 2, L"Work");
+    appointment(local(2024, 1, 15, 10, 0), local(2024, 1, 15, 11, 0), 2, L"Gym");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    EXPECT_EQ(applied(), std::vector<int>{3});
+
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_EQ(applied(), (std::vector<int>{1, 6}));
+    EXPECT_EQ(state(), L"6 8 1");
+    EXPECT_EQ(armed(), "2024-01-15 Mon 11:00:05");
+}
+
+TEST_F(CalendarSwitchingTest, AtAStartOnlyTheCurrentModesRulesCount) {
+    mode(1, L"");
+    mode(2, L"", L"5:-1:/");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(state(), L"1 1 -1");
+
+    set(L"DefaultMode", L"2");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    EXPECT_EQ(applied(), std::vector<int>{5});
+    EXPECT_EQ(state(), L"5 8 2");
+}
+
+TEST_F(CalendarSwitchingTest, AtAnEndTheLowestModeLeadingToTheCurrentOneIsTheWayBack) {
+    mode(1, L"");
+    mode(2, L"", L"4:-1:/3:-1:/");
+    mode(5, L"", L"3:-1:/");
+    for (const wchar_t* recorded : {L"-1", L"0", L"x"}) {
+        setState(L"3", L"8", recorded);
+        wakeAt(local(2024, 1, 15, 10, 0, 5));
+        EXPECT_EQ(applied(), std::vector<int>{2}) << bytes(recorded);
+        EXPECT_EQ(state(), L"2 1 2") << bytes(recorded);
+    }
+}
+
+TEST_F(CalendarSwitchingTest, TheFirstMatchingEntryOfTheModeWins) {
+    struct Case {
+        int busy;
+        std::wstring categories;
+        std::vector<int> applied;
+    };
+    const std::vector<Case> cases{
+        {2, L"Business, Work", {3}},
+        {1, L"Personal", {5}},
+        {2, L"Private", {5}},
+    };
+    mode(1, L"", L"3:2:Work/5:-1:/");
+    for (const auto& c : cases) {
+        setState(L"1", L"1", L"-1");
+        test.calendar.appointments.clear();
+        appointment(local(2024, 1, 15, 9, 0), local(2024, 1, 15, 10, 0), c.busy, c.categories);
+        wakeAt(local(2024, 1, 15, 9, 0, 5));
+        EXPECT_EQ(applied(), c.applied) << bytes(c.categories);
+    }
+    mode(1, L"", L"3:2:Work/");
+    setState(L"1", L"1", L"-1");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    EXPECT_TRUE(applied().empty());
+}
+
+TEST_F(CalendarSwitchingTest, AStartDuringAnotherAppointmentIsNotActedOn) {
+    test.calendar.appointments.clear();
+    appointment(local(2024, 1, 15, 8, 0), local(2024, 1, 15, 12, 0), 0);
+    appointment(local(2024, 1, 15, 10, 0), local(2024, 1, 15, 11, 0));
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(armed(), "2024-01-15 Mon 12:00:05");
+}
+
+TEST_F(CalendarSwitchingTest, CalendarSwitchingTurnedOffSwitchesNothingButStillArms) {
+    set(L"SwitchCalendar", L"0");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(state(), L"1 1 -1");
+    EXPECT_EQ(armed(), "2024-01-15 Mon 10:00:05");
+}
+
+TEST_F(CalendarSwitchingTest, AStartAndADueRuleInOneMinuteLeaveTheRulesModeForTheEnd) {
+    mode(4, L"1234567:09:00/");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    EXPECT_EQ(applied(), std::vector<int>{3});
+    EXPECT_EQ(state(), L"3 8 4");
+}
+
+TEST_F(CalendarSwitchingTest, AnEndAndADueRuleInOneMinuteEndWithTheRulesMode) {
+    mode(4, L"1234567:10:00/");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_EQ(applied(), (std::vector<int>{1, 4}));
+    EXPECT_EQ(state(), L"4 1 1");
+}
+
+}  // namespace
+}  // namespace cwx
