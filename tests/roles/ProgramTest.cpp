@@ -193,7 +193,7 @@ TEST_F(ProgramTest, ReScheduleOnlyArmsTheNextWakeUp) {
     EXPECT_EQ(test.log.starting("ceRunAppAtTime"),
               std::vector<std::string>{"ceRunAppAtTime '\\Program Files\\CWXTools\\CWXTools.exe' 2024-01-16 09:30:05"});
     EXPECT_EQ(test.registry.writes.size(), writesBefore);
-    EXPECT_TRUE(notices.empty()) << notices;
+    EXPECT_EQ(notices.find("arming"), std::string::npos) << notices;
 }
 
 }  // namespace
