@@ -1,6 +1,7 @@
 #include "device/CalendarRestriction.h"
 
 #include <cstdint>
+#include <cwchar>
 
 #include "device/CivilTime.h"
 
@@ -63,7 +64,9 @@ std::optional<CalendarRestriction> parseCalendarRestriction(std::wstring_view te
 }
 
 std::wstring formatShortDate(const LocalTime& day) {
-    return std::to_wstring(day.month) + L"/" + std::to_wstring(day.day) + L"/" + std::to_wstring(day.year);
+    wchar_t year[8];
+    std::swprintf(year, 8, L"%04d", day.year);
+    return std::to_wstring(day.month) + L"/" + std::to_wstring(day.day) + L"/" + year;
 }
 
 std::optional<LocalTime> parseShortDate(std::wstring_view text) {
@@ -73,8 +76,9 @@ std::optional<LocalTime> parseShortDate(std::wstring_view text) {
     auto day = takeNumber(text, 2);
     if (!day || !take(text, L"/"))
         return std::nullopt;
+    const std::size_t yearDigits = text.size();
     auto year = takeNumber(text, 4);
-    if (!year || !text.empty())
+    if (!year || yearDigits != 4 || !text.empty())
         return std::nullopt;
     int y = static_cast<int>(*year), m = static_cast<int>(*month), d = static_cast<int>(*day);
     if (!isCivilDate(y, m, d))

@@ -19,7 +19,8 @@ struct CalendarRestriction {
 // nullopt for any other text, or a day or date that does not exist.
 [[nodiscard]] std::optional<CalendarRestriction> parseCalendarRestriction(std::wstring_view text);
 
-// The device's short date format: month/day/year without leading zeros ("3/7/2031").
+// The device's short date format: month/day/year, month and day without leading zeros, the
+// year in four digits ("3/7/2031").
 [[nodiscard]] std::wstring formatShortDate(const platform::LocalTime& day);
 // Reads formatShortDate's text back (the day's 00:00); nullopt for anything else.
 [[nodiscard]] std::optional<platform::LocalTime> parseShortDate(std::wstring_view text);

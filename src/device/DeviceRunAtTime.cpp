@@ -59,7 +59,7 @@ std::vector<RunAtTimeRegistration> DeviceRunAtTime::due(const platform::LocalTim
 
 std::optional<pid_t> DeviceRunAtTime::fire(const RunAtTimeRegistration& registration, DeviceProcesses& processes) {
     clear(registration.program);
-    log_.append("runattime.fired", {{"program", toUtf8(registration.program)}, {"time", formatLocalTime(registration.when)}});
+    log_.append("runattime.fired", {{"path", toUtf8(registration.program)}, {"due", formatLocalTime(registration.when)}});
     return processes.startProcess(registration.program, L"AppRunAtTime");
 }
 
