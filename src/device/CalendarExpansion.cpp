@@ -247,7 +247,9 @@ std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int
     }
 
     std::vector<CalendarOccurrence> out;
-    for (const auto& [event, calendar] : events) {
+    for (const EventSource& source : events) {
+        icalcomponent* event = source.event;
+        icalcomponent* calendar = source.calendar;
         bool isOverride = recurrenceIdOf(event) != nullptr;
         if (isCancelled(event) || (isOverride && recurrences == Recurrences::FirstOnly))
             continue;
