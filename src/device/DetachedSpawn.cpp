@@ -1,6 +1,8 @@
 #include "device/DetachedSpawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <linux/close_range.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +14,8 @@ extern char** environ;
 
 namespace cwx::device {
 
-bool spawnDetached(const std::filesystem::path& binary, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& deviceRoot) {
+std::optional<pid_t> spawnDetached(const std::filesystem::path& binary, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& deviceRoot) {
     // Everything the children need is made before fork: after it, only async-signal-safe calls.
     std::string program = binary.string();
     std::vector<char*> argv;
@@ -33,16 +35,23 @@ bool spawnDetached(const std::filesystem::path& binary, const std::vector<std::s
 
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     int report[2];
+    int child[2];  // the middle process tells the started process's id
     if (devNull < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
         if (devNull >= 0)
             ::close(devNull);
-        return false;
+        return std::nullopt;
+    }
+    if (::pipe2(child, O_CLOEXEC) != 0) {
+        ::close(devNull);
+        ::close(report[0]);
+        ::close(report[1]);
+        return std::nullopt;
     }
     pid_t middle = ::fork();
     if (middle == 0) {
         ::setsid();
-        pid_t child = ::fork();
-        if (child == 0) {
+        pid_t started = ::fork();
+        if (started == 0) {
             ::dup2(devNull, 0);
             ::dup2(devNull, 1);
             ::dup2(devNull, 2);
@@ -53,13 +62,18 @@ bool spawnDetached(const std::filesystem::path& binary, const std::vector<std::s
             [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
             ::_exit(127);
         }
-        ::_exit(child < 0 ? 1 : 0);
+        if (started > 0) {
+            [[maybe_unused]] auto told = ::write(child[1], &started, sizeof started);
+        }
+        ::_exit(started < 0 ? 1 : 0);
     }
     ::close(report[1]);
+    ::close(child[1]);
     ::close(devNull);
     if (middle < 0) {
         ::close(report[0]);
-        return false;
+        ::close(child[0]);
+        return std::nullopt;
     }
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
@@ -70,7 +84,27 @@ bool spawnDetached(const std::filesystem::path& binary, const std::vector<std::s
     while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    pid_t started = 0;
+    ssize_t told;
+    while ((told = ::read(child[0], &started, sizeof started)) < 0 && errno == EINTR) {
+    }
+    ::close(child[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != 0 || told != sizeof started)
+        return std::nullopt;
+    return started;
+}
+
+bool waitForExit(pid_t pid, std::chrono::milliseconds limit) {
+    int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (handle < 0)
+        return errno == ESRCH;
+    // A process handle becomes readable when the process ends.
+    pollfd ready{handle, POLLIN, 0};
+    int result;
+    while ((result = ::poll(&ready, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
+    }
+    ::close(handle);
+    return result == 1;
 }
 
 }  // namespace cwx::device

@@ -13,6 +13,7 @@
 #include "device/DeviceSetup.h"
 #include "device/DeviceText.h"
 #include "device/DeviceAudio.h"
+#include "device/DeviceCalendar.h"
 #include "device/DeviceBluetooth.h"
 #include "device/DeviceDisplay.h"
 #include "device/DeviceKeyboard.h"
@@ -21,7 +22,6 @@
 #include "device/DevicePower.h"
 #include "device/DeviceRadio.h"
 #include "device/DeviceRunAtTime.h"
-#include "device/MissingCalendar.h"
 #include "device/DeviceSim.h"
 #include "device/DeviceTelephony.h"
 #include "device/DeviceWindowStation.h"
@@ -94,7 +94,7 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
         return nullptr;
     d.loop_ = std::make_unique<DeviceMessageLoop>(*station);
     d.windows_ = std::move(station);
-    d.calendar_ = std::make_unique<MissingCalendar>();
+    d.calendar_ = std::make_unique<DeviceCalendar>(layout.calendar(), *d.loop_, *d.windows_);
     d.runAtTime_ = std::make_unique<DeviceRunAtTime>(*d.state_, *d.log_);
     d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
         *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,

@@ -99,10 +99,14 @@ bool DeviceClock::setLocalTime(const LocalTime& time) {
     auto wanted = fromLocalTime(time);
     if (!wanted)
         return false;
-    // Whole seconds against the host's current whole second, so the device reads exactly the time set.
-    std::int64_t offset = system_clock::to_time_t(*wanted) - system_clock::to_time_t(system_clock::now());
-    state_.set(offsetName, std::to_string(offset));
+    moveTo(*wanted);
     return true;
+}
+
+void DeviceClock::moveTo(system_clock::time_point instant) {
+    // Whole seconds against the host's current whole second, so the device reads exactly the time set.
+    std::int64_t offset = system_clock::to_time_t(instant) - system_clock::to_time_t(system_clock::now());
+    state_.set(offsetName, std::to_string(offset));
 }
 
 void DeviceClock::advance(std::chrono::seconds amount) {

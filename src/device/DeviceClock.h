@@ -26,6 +26,8 @@ public:
     [[nodiscard]] std::chrono::system_clock::time_point nowPoint();
     // Makes the device's local time read the given time now; false for a time that does not exist.
     [[nodiscard]] bool setLocalTime(const platform::LocalTime& time);
+    // Makes the device's current instant read the given one (to the second).
+    void moveTo(std::chrono::system_clock::time_point instant);
     // Moves the device time by the given amount.
     void advance(std::chrono::seconds amount);
     // Back to host time.

@@ -13,6 +13,7 @@ struct DeviceLayout {
     [[nodiscard]] std::filesystem::path profile() const { return state() / "profile.txt"; }
     [[nodiscard]] std::filesystem::path log() const { return state() / "log.jsonl"; }
     [[nodiscard]] std::filesystem::path protectionKey() const { return state() / "protection.key"; }
+    [[nodiscard]] std::filesystem::path calendar() const { return state() / "calendar.ics"; }  // the appointment store
     [[nodiscard]] std::filesystem::path setupLock() const { return state() / "setup.lock"; }
 };
 

@@ -53,8 +53,12 @@ std::optional<std::filesystem::path> DeviceProcesses::runnableBinary(std::wstrin
 }
 
 bool DeviceProcesses::createProcess(std::wstring_view applicationPath, std::wstring_view commandLine) {
+    return startProcess(applicationPath, commandLine).has_value();
+}
+
+std::optional<pid_t> DeviceProcesses::startProcess(std::wstring_view applicationPath, std::wstring_view commandLine) {
     auto binary = runnableBinary(applicationPath);
-    bool started = binary && spawnDetached(*binary, splitOnBlanks(commandLine), deviceRoot_);
+    auto started = binary ? spawnDetached(*binary, splitOnBlanks(commandLine), deviceRoot_) : std::nullopt;
     log_.append("process.start", {{"path", toUtf8(applicationPath)},
                                   {"commandLine", toUtf8(commandLine)},
                                   {"result", started ? "started" : "not run"}});

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +27,9 @@ public:
     [[nodiscard]] std::wstring moduleFileName() override;
     // The command line is split on blanks into the program's arguments.
     [[nodiscard]] bool createProcess(std::wstring_view applicationPath, std::wstring_view commandLine) override;
+    // createProcess giving the started process's id (nullopt when it did not start), for a
+    // caller of the device that waits for the program.
+    [[nodiscard]] std::optional<pid_t> startProcess(std::wstring_view applicationPath, std::wstring_view commandLine);
     // A ".lnk" file starts its target with the shortcut's arguments; a program starts itself.
     [[nodiscard]] bool shellExecute(std::wstring_view file) override;
 

@@ -1,7 +1,11 @@
 #include "device/DeviceRunAtTime.h"
 
+#include <algorithm>
+
+#include "device/CivilTime.h"
 #include "device/DeviceClock.h"
 #include "device/DeviceLog.h"
+#include "device/DeviceProcesses.h"
 #include "device/DeviceState.h"
 #include "device/DeviceText.h"
 
@@ -41,7 +45,22 @@ std::vector<RunAtTimeRegistration> DeviceRunAtTime::registrations() {
             continue;
         out.push_back({fromUtf8(value.substr(bar + 1)), *when});
     }
+    std::stable_sort(out.begin(), out.end(), [](const RunAtTimeRegistration& a, const RunAtTimeRegistration& b) {
+        return civilSeconds(a.when) < civilSeconds(b.when);
+    });
     return out;
+}
+
+std::vector<RunAtTimeRegistration> DeviceRunAtTime::due(const platform::LocalTime& now) {
+    auto out = registrations();
+    std::erase_if(out, [&](const RunAtTimeRegistration& r) { return civilSeconds(r.when) > civilSeconds(now); });
+    return out;
+}
+
+std::optional<pid_t> DeviceRunAtTime::fire(const RunAtTimeRegistration& registration, DeviceProcesses& processes) {
+    clear(registration.program);
+    log_.append("runattime.fired", {{"path", toUtf8(registration.program)}, {"due", formatLocalTime(registration.when)}});
+    return processes.startProcess(registration.program, L"AppRunAtTime");
 }
 
 void DeviceRunAtTime::clear(std::wstring_view programPath) { state_.set(stateName(programPath), ""); }

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 namespace cwx::device {
 
 class DeviceLog;
+class DeviceProcesses;
 class DeviceState;
 
 // One run-at-time registration: a program's device path and the local time to start it.
@@ -24,9 +27,16 @@ public:
     DeviceRunAtTime(DeviceState& state, DeviceLog& log);
     bool ceRunAppAtTime(std::wstring_view programPath, const platform::LocalTime& when) override;
 
+    // Every registration, the earliest time first (then by program).
     [[nodiscard]] std::vector<RunAtTimeRegistration> registrations();
+    // The registrations whose time is at or before `now`, the earliest first.
+    [[nodiscard]] std::vector<RunAtTimeRegistration> due(const platform::LocalTime& now);
     // Removes a program's registration (once it has been started).
     void clear(std::wstring_view programPath);
+    // Clears the registration, then starts its program with the command line "AppRunAtTime"
+    // (so the program may register again), logged as "runattime.fired" before the start.
+    // The started process's id; nullopt when the program did not start.
+    std::optional<pid_t> fire(const RunAtTimeRegistration& registration, DeviceProcesses& processes);
 
 private:
     DeviceState& state_;

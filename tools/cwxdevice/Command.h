@@ -65,5 +65,8 @@ private:
 [[nodiscard]] Command btTrayCommand();
 [[nodiscard]] Command windowCommand();
 [[nodiscard]] Command protectCommand();
+[[nodiscard]] Command calendarCommand();
+[[nodiscard]] Command runCommand();
+[[nodiscard]] Command runAtTimeCommand();
 
 }  // namespace cwx::tool

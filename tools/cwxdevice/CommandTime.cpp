@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "Command.h"
+#include "RunAtTimeFiring.h"
 #include "device/Device.h"
 #include "device/DeviceClock.h"
 
@@ -9,10 +10,16 @@ namespace cwx::tool {
 
 namespace {
 
+bool readNumber(const std::string& text, std::int64_t& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
 int runTime(CommandContext& context, const std::vector<std::string>& args) {
     const std::string action = args.empty() ? std::string() : args[0];
     std::optional<platform::LocalTime> newTime;
     std::int64_t minutes = 0;
+    std::int64_t waitSeconds = 10;
     if (action == "set") {
         if (args.size() != 2)
             return context.usageError("time set expects one time");
@@ -20,11 +27,11 @@ int runTime(CommandContext& context, const std::vector<std::string>& args) {
         if (!newTime)
             return context.usageError("\"" + args[1] + "\" is not a time of the form \"YYYY-MM-DD HH:MM[:SS]\"");
     } else if (action == "advance") {
-        const std::string* text = args.size() == 2 ? &args[1] : nullptr;
-        auto [end, error] = text ? std::from_chars(text->data(), text->data() + text->size(), minutes)
-                                 : std::from_chars_result{nullptr, std::errc::invalid_argument};
-        if (!text || error != std::errc() || end != text->data() + text->size() || minutes < 0)
+        const std::string* text = args.size() == 2 || args.size() == 4 ? &args[1] : nullptr;
+        if (!text || !readNumber(*text, minutes) || minutes < 0)
             return context.usageError("time advance expects a number of minutes (0 or more)");
+        if (args.size() == 4 && (args[2] != "--wait" || !readNumber(args[3], waitSeconds) || waitSeconds < 0))
+            return context.usageError("time advance takes --wait SECONDS after the minutes");
     } else if (action == "reset") {
         if (args.size() != 1)
             return context.usageError("time reset takes no arguments");
@@ -38,7 +45,7 @@ int runTime(CommandContext& context, const std::vector<std::string>& args) {
     if (newTime && !clock.setLocalTime(*newTime))
         return context.failure("the time cannot be set");
     if (action == "advance")
-        clock.advance(std::chrono::minutes(minutes));
+        advanceFiring(*device, std::chrono::minutes(minutes), std::chrono::seconds(waitSeconds), context.out());
     if (action == "reset")
         clock.reset();
     context.out() << device::formatLocalTime(clock.now()) << "\n";
@@ -51,11 +58,15 @@ Command timeCommand() {
     return {"time", "show, set or advance the device clock",
             "usage: cwxdevice time\n"
             "       cwxdevice time set \"YYYY-MM-DD HH:MM[:SS]\"\n"
-            "       cwxdevice time advance MINUTES\n"
+            "       cwxdevice time advance MINUTES [--wait SECONDS]\n"
             "       cwxdevice time reset\n"
             "  Prints the device's local time as YYYY-MM-DD HH:MM:SS (after the change, if any).\n"
             "  The device time is host local time moved by an offset that every program of the\n"
-            "  device shares; it keeps running. reset returns to host time.\n",
+            "  device shares; it keeps running. reset returns to host time.\n"
+            "  advance starts the run-at-time registrations due inside the jump, in time order: for\n"
+            "  each, the clock is set to its time, its program is started with AppRunAtTime (printing\n"
+            "  \"started PROGRAM at TIME\") and waited for, at most SECONDS (default 10); a registration\n"
+            "  the program makes inside the jump is started in turn. Then the clock goes to the end.\n",
             runTime};
 }
 

@@ -1,0 +1,87 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Calendar.h"
+
+namespace cwx::device {
+
+// One appointment occurrence as the device shows it.
+struct CalendarOccurrence {
+    platform::Appointment appointment;
+    std::wstring summary;
+};
+
+// Whether a recurring appointment gives all its occurrences or only its first.
+enum class Recurrences { Expand, FirstOnly };
+
+// An appointment to add, in device local time (written as floating times).
+struct NewAppointment {
+    platform::LocalTime start;
+    platform::LocalTime end;
+    int busyStatus = 2;
+    std::vector<std::wstring> categories;
+    std::wstring summary;
+    std::string rrule;  // empty: not recurring
+};
+
+// The device's appointment store: an iCalendar text (one VCALENDAR, or several in a row),
+// held parsed in memory.
+//
+// Reading an appointment (VEVENT):
+// - times: DTSTART with TZID (from a VTIMEZONE of the file, else the zone database) and UTC
+//   times are converted to device local time; floating and all-day times are device local
+//   time already; a TZID that cannot be found reads as floating.
+// - end: DTEND, else start + DURATION, else one day for an all-day start and the start itself otherwise.
+// - recurrences: DTSTART, RRULE and RDATE occurrences, less EXDATE ones and those replaced by a
+//   VEVENT with the same UID and a RECURRENCE-ID.
+// - busy status: X-MICROSOFT-CDO-BUSYSTATUS (FREE 0, TENTATIVE 1, BUSY 2, OOF 3), else STATUS
+//   TENTATIVE 1, else TRANSP TRANSPARENT 0, else 2.
+// - categories: the values of every CATEGORIES property, in order, joined with ", ".
+// - an appointment with STATUS CANCELLED takes no time and is left out.
+class CalendarFile {
+public:
+    // An empty calendar.
+    CalendarFile();
+    ~CalendarFile();
+    CalendarFile(CalendarFile&&) noexcept;
+    CalendarFile& operator=(CalendarFile&&) noexcept;
+
+    // A missing file is an empty calendar; nullopt when the file cannot be read or holds no calendar.
+    [[nodiscard]] static std::optional<CalendarFile> load(const std::filesystem::path& file);
+    // Text of blanks only is an empty calendar; nullopt when the text holds no calendar.
+    [[nodiscard]] static std::optional<CalendarFile> parse(std::string_view text);
+
+    // Writes the calendar to a temporary file beside the target and renames it into place, so
+    // a reader sees the old or the new calendar whole. false on failure (the old file stays).
+    [[nodiscard]] bool save(const std::filesystem::path& file) const;
+    [[nodiscard]] std::string text() const;
+
+    // Occurrences whose start lies in [from, to), by ascending start, then end, then file order.
+    // At most a bounded number of steps per recurrence rule is taken.
+    [[nodiscard]] std::vector<CalendarOccurrence> occurrences(const platform::LocalTime& from,
+                                                              const platform::LocalTime& to,
+                                                              Recurrences recurrences) const;
+
+    // Adds an appointment with a new UID; false (nothing added) when rrule is given and is not
+    // a recurrence rule.
+    bool add(const NewAppointment& appointment);
+    // Takes every appointment and time zone of the other calendar. An appointment replaces the
+    // ones with the same UID and RECURRENCE-ID; a time zone whose TZID is here already is kept
+    // as it is. Returns the number of appointments taken.
+    int merge(const CalendarFile& other);
+
+private:
+    struct Root;
+    explicit CalendarFile(std::unique_ptr<Root> root);
+    std::unique_ptr<Root> root_;
+};
+
+// Whether the text (with or without "RRULE:") is a recurrence rule the store can keep.
+[[nodiscard]] bool isRecurrenceRule(std::string_view text);
+
+}  // namespace cwx::device

@@ -1,0 +1,257 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+
+#include "Command.h"
+#include "device/CalendarFile.h"
+#include "device/CivilTime.h"
+#include "device/Device.h"
+#include "device/DeviceClock.h"
+#include "device/DeviceText.h"
+
+namespace cwx::tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+using device::CalendarFile;
+using platform::LocalTime;
+
+constexpr const char* kBusyWords[] = {"free", "tentative", "busy", "oof"};
+
+std::optional<int> busyStatusNamed(std::string_view word) {
+    for (int status = 0; status < 4; ++status)
+        if (word == kBusyWords[status])
+            return status;
+    return std::nullopt;
+}
+
+std::string minuteText(const LocalTime& time) { return device::formatLocalTime(time).substr(0, 16); }
+
+// Holds the device's calendar lock: one change at a time, so no write is lost.
+class CalendarLock {
+public:
+    explicit CalendarLock(const fs::path& calendar) {
+        fs::path lock = calendar;
+        lock += ".lock";
+        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~CalendarLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    CalendarLock(const CalendarLock&) = delete;
+    CalendarLock& operator=(const CalendarLock&) = delete;
+    [[nodiscard]] bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Reads the device's calendar, lets `change` edit it and writes it back whole.
+int changeCalendar(CommandContext& context, const std::function<int(CalendarFile&)>& change) {
+    auto* device = context.device();
+    if (!device)
+        return exitFailure;
+    const fs::path file = device->layout().calendar();
+    CalendarLock lock(file);
+    if (!lock.held())
+        return context.failure("the calendar cannot be locked");
+    auto calendar = CalendarFile::load(file);
+    if (!calendar)
+        return context.failure("the calendar at " + file.string() + " cannot be read");
+    if (int code = change(*calendar); code != exitOk)
+        return code;
+    if (!calendar->save(file))
+        return context.failure("the calendar cannot be written");
+    return exitOk;
+}
+
+// Reads "--name value" options; a name listed in `repeated` may come more than once.
+struct Options {
+    std::vector<std::pair<std::string, std::string>> values;
+    [[nodiscard]] const std::string* find(std::string_view name) const {
+        for (const auto& [key, value] : values)
+            if (key == name)
+                return &value;
+        return nullptr;
+    }
+};
+
+std::optional<Options> readOptions(CommandContext& context, const std::vector<std::string>& args, std::size_t first,
+                                   std::initializer_list<std::string_view> names,
+                                   std::initializer_list<std::string_view> repeated, int& code) {
+    Options options;
+    for (std::size_t i = first; i < args.size(); i += 2) {
+        const std::string& name = args[i];
+        bool known = std::find(names.begin(), names.end(), name) != names.end();
+        bool again = std::find(repeated.begin(), repeated.end(), name) != repeated.end();
+        if (!known) {
+            code = context.usageError("unknown option \"" + name + "\"");
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            code = context.usageError(name + " needs a value");
+            return std::nullopt;
+        }
+        if (!again && options.find(name)) {
+            code = context.usageError(name + " given twice");
+            return std::nullopt;
+        }
+        options.values.emplace_back(name, args[i + 1]);
+    }
+    return options;
+}
+
+int listCalendar(CommandContext& context, const std::vector<std::string>& args) {
+    int code = exitOk;
+    auto options = readOptions(context, args, 1, {"--from", "--days"}, {}, code);
+    if (!options)
+        return code;
+    std::optional<LocalTime> from;
+    if (const auto* text = options->find("--from")) {
+        from = device::parseLocalTime(*text + " 00:00");
+        if (!from)
+            return context.usageError("\"" + *text + "\" is not a date of the form \"YYYY-MM-DD\"");
+    }
+    int days = 7;
+    if (const auto* text = options->find("--days")) {
+        auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), days);
+        if (error != std::errc() || end != text->data() + text->size() || days < 1 || days > 3660)
+            return context.usageError("--days expects a number of days from 1 to 3660");
+    }
+    auto* device = context.device();
+    if (!device)
+        return exitFailure;
+    if (!from) {
+        LocalTime now = device->clock().now();
+        from = LocalTime{now.year, now.month, now.day, 0, 0, 0, now.dayOfWeek};
+    }
+    auto calendar = CalendarFile::load(device->layout().calendar());
+    if (!calendar)
+        return context.failure("the calendar at " + device->layout().calendar().string() + " cannot be read");
+    LocalTime to = device::fromCivilSeconds(device::civilSeconds(*from) + std::int64_t{days} * 86400);
+    for (const auto& occurrence : calendar->occurrences(*from, to, device::Recurrences::Expand)) {
+        const auto& a = occurrence.appointment;
+        context.out() << minuteText(a.start) << '\t' << minuteText(a.end) << '\t'
+                      << kBusyWords[std::clamp(a.busyStatus, 0, 3)] << '\t' << device::toUtf8(a.categories) << '\t'
+                      << device::toUtf8(occurrence.summary) << '\n';
+    }
+    return exitOk;
+}
+
+int addAppointment(CommandContext& context, const std::vector<std::string>& args) {
+    int code = exitOk;
+    auto options = readOptions(context, args, 1, {"--start", "--end", "--busy", "--category", "--summary", "--rrule"},
+                               {"--category"}, code);
+    if (!options)
+        return code;
+    device::NewAppointment appointment;
+    const auto* start = options->find("--start");
+    const auto* end = options->find("--end");
+    if (!start || !end)
+        return context.usageError("calendar add needs --start and --end");
+    auto startTime = device::parseLocalTime(*start), endTime = device::parseLocalTime(*end);
+    if (!startTime || !endTime)
+        return context.usageError("times take the form \"YYYY-MM-DD HH:MM\"");
+    if (device::civilSeconds(*endTime) < device::civilSeconds(*startTime))
+        return context.usageError("the end lies before the start");
+    appointment.start = *startTime;
+    appointment.end = *endTime;
+    if (const auto* busy = options->find("--busy")) {
+        auto status = busyStatusNamed(*busy);
+        if (!status)
+            return context.usageError("--busy takes free, tentative, busy or oof");
+        appointment.busyStatus = *status;
+    }
+    for (const auto& [name, value] : options->values)
+        if (name == "--category")
+            appointment.categories.push_back(device::fromUtf8(value));
+    if (const auto* summary = options->find("--summary"))
+        appointment.summary = device::fromUtf8(*summary);
+    if (const auto* rule = options->find("--rrule")) {
+        if (!device::isRecurrenceRule(*rule))
+            return context.usageError("\"" + *rule + "\" is not a recurrence rule (e.g. FREQ=WEEKLY;BYDAY=MO)");
+        appointment.rrule = *rule;
+    }
+    return changeCalendar(context, [&](CalendarFile& calendar) {
+        return calendar.add(appointment) ? exitOk : context.failure("the appointment cannot be added");
+    });
+}
+
+int importCalendar(CommandContext& context, const std::vector<std::string>& args) {
+    bool replace = args.size() == 3 && args[1] == "--replace";
+    if (args.size() != 2 + (replace ? 1 : 0) || args.back().rfind("--", 0) == 0)
+        return context.usageError("calendar import expects [--replace] FILE.ics");
+    const fs::path source = args.back();
+    std::error_code error;
+    if (!fs::is_regular_file(source, error))
+        return context.failure("there is no file " + source.string());
+    auto imported = CalendarFile::load(source);
+    if (!imported)
+        return context.failure(source.string() + " holds no iCalendar calendar");
+    int taken = 0;
+    int result = changeCalendar(context, [&](CalendarFile& calendar) {
+        if (replace)
+            calendar = CalendarFile();
+        taken = calendar.merge(*imported);
+        return exitOk;
+    });
+    if (result == exitOk)
+        context.out() << "imported " << taken << (taken == 1 ? " appointment\n" : " appointments\n");
+    return result;
+}
+
+int runCalendar(CommandContext& context, const std::vector<std::string>& args) {
+    const std::string action = args.empty() ? std::string("list") : args[0];
+    if (action == "list")
+        return listCalendar(context, args);
+    if (action == "add")
+        return addAppointment(context, args);
+    if (action == "import")
+        return importCalendar(context, args);
+    if (action == "clear") {
+        if (args.size() != 1)
+            return context.usageError("calendar clear takes no arguments");
+        return changeCalendar(context, [](CalendarFile& calendar) {
+            calendar = CalendarFile();
+            return exitOk;
+        });
+    }
+    return context.usageError("unknown action \"" + action + "\"");
+}
+
+}  // namespace
+
+Command calendarCommand() {
+    return {"calendar", "list, add, import or clear appointments",
+            "usage: cwxdevice calendar [list] [--from YYYY-MM-DD] [--days N]\n"
+            "       cwxdevice calendar add --start \"YYYY-MM-DD HH:MM\" --end \"YYYY-MM-DD HH:MM\"\n"
+            "                              [--busy free|tentative|busy|oof] [--category C]...\n"
+            "                              [--summary S] [--rrule RULE]\n"
+            "       cwxdevice calendar import [--replace] FILE.ics\n"
+            "       cwxdevice calendar clear\n"
+            "  The appointment store is the iCalendar file state/calendar.ics.\n"
+            "  list: one line per occurrence starting in the N days (default 7) from the date (default\n"
+            "    the device's today), by start: start, end, busy status, categories, summary,\n"
+            "    separated by tabs; times as YYYY-MM-DD HH:MM in device local time.\n"
+            "  add: a new appointment in device local time (busy by default); --rrule takes an\n"
+            "    iCalendar recurrence rule such as FREQ=WEEKLY;BYDAY=MO,WE;COUNT=10.\n"
+            "  import: merges the file's appointments and time zones into the store; an appointment\n"
+            "    replaces the one with the same UID (and RECURRENCE-ID). --replace drops the store first.\n"
+            "  clear: leaves an empty calendar.\n"
+            "  Every change writes a new file and renames it into place.\n",
+            runCalendar};
+}
+
+}  // namespace cwx::tool

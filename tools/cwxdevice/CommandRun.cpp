@@ -1,0 +1,91 @@
+#include <ostream>
+
+#include "Command.h"
+#include "RunAtTimeFiring.h"
+#include "RunUntilStopped.h"
+#include "device/Device.h"
+#include "device/DeviceClock.h"
+#include "device/DeviceMessageLoop.h"
+#include "device/DeviceRunAtTime.h"
+#include "device/DeviceText.h"
+
+namespace cwx::tool {
+
+namespace {
+
+// How often the service loop looks for due registrations: other programs register at any
+// time and the clock may be moved by others.
+constexpr std::uint32_t kCheckPeriodMs = 1000;
+
+int runService(CommandContext& context, const std::vector<std::string>& args) {
+    bool once = args.size() == 1 && args[0] == "--once";
+    if (!args.empty() && !once)
+        return context.usageError("run takes only --once");
+    auto* device = context.device();
+    if (!device)
+        return exitFailure;
+    fireDueRegistrations(*device, context.out());
+    if (once)
+        return exitOk;
+    auto& loop = device->loop();
+    loop.setTimer(0, 0, kCheckPeriodMs, [&](platform::Hwnd, std::uint32_t, std::uintptr_t, std::uint32_t) {
+        fireDueRegistrations(*device, context.out());
+    });
+    return runUntilStopped(loop) < 0 ? context.failure("cannot wait for signals") : exitOk;
+}
+
+int runAtTimeList(CommandContext& context, const std::vector<std::string>& args) {
+    const std::string action = args.empty() ? std::string("list") : args[0];
+    if (action == "list" && args.size() <= 1) {
+        auto* device = context.device();
+        if (!device)
+            return exitFailure;
+        for (const auto& registration : device->runAtTime().registrations())
+            context.out() << device::formatLocalTime(registration.when) << ' ' << device::toUtf8(registration.program)
+                          << '\n';
+        return exitOk;
+    }
+    if (action == "add" && args.size() == 3) {
+        auto when = device::parseLocalTime(args[2]);
+        if (!when)
+            return context.usageError("\"" + args[2] + "\" is not a time of the form \"YYYY-MM-DD HH:MM[:SS]\"");
+        auto* device = context.device();
+        if (!device)
+            return exitFailure;
+        return device->runAtTime().ceRunAppAtTime(device::fromUtf8(args[1]), *when) ? exitOk
+                                                                                     : context.failure("not registered");
+    }
+    if (action == "clear" && args.size() == 2) {
+        auto* device = context.device();
+        if (!device)
+            return exitFailure;
+        device->runAtTime().clear(device::fromUtf8(args[1]));
+        return exitOk;
+    }
+    return context.usageError("expected list, add PROGRAM TIME or clear PROGRAM");
+}
+
+}  // namespace
+
+Command runCommand() {
+    return {"run", "the device's service loop: starts programs when their run-at-time comes",
+            "usage: cwxdevice run [--once]\n"
+            "  Starts each program whose run-at-time registration is due (also one whose time passed\n"
+            "  while nothing ran), with the command line AppRunAtTime, after clearing its registration;\n"
+            "  prints \"started PROGRAM at YYYY-MM-DD HH:MM:SS\" for each. Without --once it goes on,\n"
+            "  looking once a second, until SIGTERM or SIGINT.\n",
+            runService};
+}
+
+Command runAtTimeCommand() {
+    return {"runattime", "list, add or clear run-at-time registrations",
+            "usage: cwxdevice runattime [list]\n"
+            "       cwxdevice runattime add PROGRAM \"YYYY-MM-DD HH:MM[:SS]\"\n"
+            "       cwxdevice runattime clear PROGRAM\n"
+            "  list: one line per registration, the earliest first: \"YYYY-MM-DD HH:MM:SS PROGRAM\".\n"
+            "  PROGRAM is a device path (e.g. \"\\Program Files\\CWXTools\\CWXTools.exe\"); a new\n"
+            "  registration of a program replaces its earlier one.\n",
+            runAtTimeList};
+}
+
+}  // namespace cwx::tool

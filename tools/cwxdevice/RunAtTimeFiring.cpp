@@ -1,0 +1,63 @@
+#include "RunAtTimeFiring.h"
+
+#include <algorithm>
+
+#include "device/DetachedSpawn.h"
+#include "device/Device.h"
+#include "device/DeviceClock.h"
+#include "device/DeviceRunAtTime.h"
+#include "device/DeviceText.h"
+
+namespace cwx::tool {
+
+namespace {
+
+using std::chrono::system_clock;
+
+// A program that keeps registering again for a time that has passed would hold the walk forever.
+constexpr int kMaxFirings = 10000;
+
+void report(std::ostream& out, const device::RunAtTimeRegistration& registration, bool started) {
+    out << (started ? "started " : "not started ") << device::toUtf8(registration.program) << " at "
+        << device::formatLocalTime(registration.when) << std::endl;
+}
+
+// The instant of a registration; one whose local time does not exist (a clock change) is due now.
+system_clock::time_point instantOf(const device::RunAtTimeRegistration& registration, system_clock::time_point now) {
+    return device::fromLocalTime(registration.when).value_or(now);
+}
+
+}  // namespace
+
+int fireDueRegistrations(device::Device& device, std::ostream& out) {
+    int fired = 0;
+    for (const auto& registration : device.runAtTime().due(device.clock().now())) {
+        report(out, registration, device.runAtTime().fire(registration, device.processes()).has_value());
+        ++fired;
+    }
+    return fired;
+}
+
+void advanceFiring(device::Device& device, std::chrono::seconds amount, std::chrono::milliseconds wait,
+                   std::ostream& out) {
+    auto& clock = device.clock();
+    const auto end = clock.nowPoint() + amount;
+    for (int fired = 0; fired < kMaxFirings; ++fired) {
+        const auto now = clock.nowPoint();
+        auto registrations = device.runAtTime().registrations();
+        auto next = std::find_if(registrations.begin(), registrations.end(),
+                                 [&](const auto& registration) { return instantOf(registration, now) <= end; });
+        if (next == registrations.end())
+            break;
+        if (auto when = instantOf(*next, now); when > now)
+            clock.moveTo(when);
+        auto started = device.runAtTime().fire(*next, device.processes());
+        report(out, *next, started.has_value());
+        if (started)
+            device::waitForExit(*started, wait);
+    }
+    if (end > clock.nowPoint())
+        clock.moveTo(end);
+}
+
+}  // namespace cwx::tool
