@@ -28,7 +28,7 @@ bool DeviceRunAtTime::ceRunAppAtTime(std::wstring_view programPath, const platfo
     std::string time = formatLocalTime(when);
     // The path as given follows the time, so listing shows the program as it was registered.
     state_.set(stateName(programPath), time + "|" + toUtf8(programPath));
-    log_.append("runattime.armed", {{"program", toUtf8(programPath)}, {"time", time}});
+    log_.append("runattime.armed", {{"path", toUtf8(programPath)}, {"due", time}});
     return true;
 }
 
