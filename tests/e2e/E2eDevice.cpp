@@ -296,4 +296,18 @@ std::string E2eDevice::readDeviceFile(const std::string& devicePath) const {
     return content.str();
 }
 
+void E2eDevice::setFileKeys(const std::string& devicePath,
+                            const std::vector<std::pair<std::string, std::string>>& keys) const {
+    std::string text = readDeviceFile(devicePath);
+    ASSERT_FALSE(text.empty()) << devicePath;
+    for (const auto& [key, value] : keys) {
+        std::string opening = "\t<" + key + " : ";
+        auto at = text.find(opening);
+        ASSERT_NE(at, std::string::npos) << key;
+        at += opening.size();
+        text.replace(at, text.find('>', at) - at, value);
+    }
+    std::ofstream(hostPath(devicePath), std::ios::binary) << text;
+}
+
 }  // namespace cwx::e2e

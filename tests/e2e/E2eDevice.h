@@ -71,6 +71,9 @@ public:
     std::filesystem::path hostPath(const std::string& devicePath) const;
     // Content of a device file; "" when missing.
     std::string readDeviceFile(const std::string& devicePath) const;
+    // Sets keys of a tagged settings file on the device (8-bit text, CR LF lines
+    // "\t<Key : value>"); fails the current test when a key is missing.
+    void setFileKeys(const std::string& devicePath, const std::vector<std::pair<std::string, std::string>>& keys) const;
 
 private:
     std::filesystem::path root_;
