@@ -7,6 +7,7 @@
 #include "store/SettingsFiles.h"
 #include "store/TagFile.h"
 #include "store/WideText.h"
+#include "watcher/PhoneWatcher.h"
 
 namespace cwx {
 
@@ -87,8 +88,10 @@ void Program::ensureWatcher() {
     global.load(globalSettingsPath(folder_));
     bool wanted = global.get(L"WatchCalendar") == L"1" || global.get(L"WatchPhone") == L"1";
     global.close();
-    if (wanted)
-        unavailable("the background watcher");
+    if (!wanted)
+        return;
+    PhoneWatcher watcher(platform_, settings_, [this] { unavailable("arming the next automatic switch"); });
+    watcher.run();
 }
 
 void Program::unavailable(std::string_view what) {
