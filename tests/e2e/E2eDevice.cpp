@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -27,13 +28,14 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-E2eDevice::E2eDevice() {
+E2eDevice::E2eDevice(WatcherPlace watcherPlace) : watcherPlace_(watcherPlace) {
     std::string pattern = (std::filesystem::temp_directory_path() / "cwx-e2e-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
     root_ = made ? std::filesystem::path(made) / "device" : std::filesystem::path();
 }
 
 E2eDevice::~E2eDevice() {
+    watcherStandIn_.reset();
     std::error_code ignored;
     if (!root_.empty())
         std::filesystem::remove_all(root_.parent_path(), ignored);
@@ -43,8 +45,22 @@ RunResult E2eDevice::run(const std::string& program, const std::vector<std::stri
     return runWithInput(program, args, "", timeoutSeconds);
 }
 
+void E2eDevice::holdWatcherPlace(const std::string& program) const {
+    if (watcherPlace_ != WatcherPlace::HeldByStandIn || program == "cwxdevice" || watcherStandIn_)
+        return;
+    watcherStandIn_ = start("cwxdevice", {"window", "CWXWnd"});
+    // The stand-in prints its window's handle once the window exists.
+    if (watcherStandIn_ && watcherStandIn_->firstLine().empty())
+        ADD_FAILURE() << "the watcher's stand-in window did not come";
+}
+
 RunResult E2eDevice::runWithInput(const std::string& program, const std::vector<std::string>& args,
                                   const std::string& input, int timeoutSeconds) const {
+    holdWatcherPlace(program);
+    // Setting the device up afresh clears the window station: the stand-in is made again.
+    if (program == "cwxdevice" && !args.empty() && args[0] == "init" &&
+        std::find(args.begin(), args.end(), "--force") != args.end())
+        watcherStandIn_.reset();
     RunResult result;
     int outPipe[2];
     int errPipe[2];
@@ -129,6 +145,21 @@ void BackgroundProcess::kill() {
     }
 }
 
+bool BackgroundProcess::waitForExit(int timeoutSeconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (pid_ > 0) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ::usleep(10000);
+    }
+    return true;
+}
+
 std::string BackgroundProcess::firstLine(int timeoutSeconds) {
     std::string line;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -150,6 +181,7 @@ std::string BackgroundProcess::firstLine(int timeoutSeconds) {
 }
 
 std::unique_ptr<BackgroundProcess> E2eDevice::start(const std::string& program, const std::vector<std::string>& args) const {
+    holdWatcherPlace(program);
     int outPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
         return nullptr;

@@ -28,15 +28,25 @@ public:
     std::string firstLine(int timeoutSeconds = 10);
     // SIGKILL and reap.
     void kill();
+    // Waits at most timeoutSeconds for the program to end by itself; true when it did (it is
+    // reaped then).
+    bool waitForExit(int timeoutSeconds = 10);
 
 private:
     pid_t pid_;
     int outFd_;
 };
 
+// Every CWXTools start on a device whose global settings ask for the watcher stays as the
+// watcher until the watcher is closed. So that the runs of tests about other things end, the
+// device holds the watcher's place with a stand-in window titled "CWXWnd" (cwxdevice window),
+// made before the first program other than cwxdevice runs and again after an init --force.
+// Tests of the watcher itself leave the place free.
+enum class WatcherPlace { HeldByStandIn, Free };
+
 class E2eDevice {
 public:
-    E2eDevice();
+    explicit E2eDevice(WatcherPlace watcherPlace = WatcherPlace::HeldByStandIn);
     ~E2eDevice();
     E2eDevice(const E2eDevice&) = delete;
     E2eDevice& operator=(const E2eDevice&) = delete;
@@ -66,7 +76,11 @@ public:
     std::string readDeviceFile(const std::string& devicePath) const;
 
 private:
+    void holdWatcherPlace(const std::string& program) const;
+
     std::filesystem::path root_;
+    WatcherPlace watcherPlace_;
+    mutable std::unique_ptr<BackgroundProcess> watcherStandIn_;
 };
 
 [[nodiscard]] std::string binDir();

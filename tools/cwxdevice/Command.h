@@ -65,5 +65,6 @@ private:
 [[nodiscard]] Command btTrayCommand();
 [[nodiscard]] Command windowCommand();
 [[nodiscard]] Command protectCommand();
+[[nodiscard]] Command callCommand();
 
 }  // namespace cwx::tool

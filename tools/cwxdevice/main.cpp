@@ -18,7 +18,7 @@ std::vector<Command> commandTable() {
         cwx::tool::logCommand(), cwx::tool::windowsCommand(), cwx::tool::sendCommand(),
         cwx::tool::windowCommand(), cwx::tool::companionCommand(), cwx::tool::stateCommand(),
         cwx::tool::btTrayCommand(),
-        cwx::tool::protectCommand(),
+        cwx::tool::protectCommand(), cwx::tool::callCommand(),
     };
 }
 
