@@ -45,10 +45,20 @@ RunResult E2eDevice::run(const std::string& program, const std::vector<std::stri
     return runWithInput(program, args, "", timeoutSeconds);
 }
 
-void E2eDevice::holdWatcherPlace(const std::string& program) const {
-    if (watcherPlace_ != WatcherPlace::HeldByStandIn || program == "cwxdevice" || watcherStandIn_)
+void E2eDevice::holdWatcherPlace(const std::string& program, const std::vector<std::string>& args) const {
+    if (watcherPlace_ != WatcherPlace::HeldByStandIn)
         return;
-    watcherStandIn_ = start("cwxdevice", {"window", "CWXWnd"});
+    if (program == "cwxdevice" && !args.empty() && args[0] == "init") {
+        // Setting the device up afresh clears the window station: the stand-in is made again.
+        if (std::find(args.begin(), args.end(), "--force") != args.end())
+            watcherStandIn_.reset();
+        return;
+    }
+    // A cwxdevice command may start programs too (run-at-time, time advance); one on a device
+    // not set up yet sets it up with the default profile, which is left to the command itself.
+    if (watcherStandIn_ || (program == "cwxdevice" && !std::filesystem::exists(root_ / "state")))
+        return;
+    watcherStandIn_ = spawn("cwxdevice", {"window", "CWXWnd"});
     // The stand-in prints its window's handle once the window exists.
     if (watcherStandIn_ && watcherStandIn_->firstLine().empty())
         ADD_FAILURE() << "the watcher's stand-in window did not come";
@@ -56,11 +66,7 @@ void E2eDevice::holdWatcherPlace(const std::string& program) const {
 
 RunResult E2eDevice::runWithInput(const std::string& program, const std::vector<std::string>& args,
                                   const std::string& input, int timeoutSeconds) const {
-    holdWatcherPlace(program);
-    // Setting the device up afresh clears the window station: the stand-in is made again.
-    if (program == "cwxdevice" && !args.empty() && args[0] == "init" &&
-        std::find(args.begin(), args.end(), "--force") != args.end())
-        watcherStandIn_.reset();
+    holdWatcherPlace(program, args);
     RunResult result;
     int outPipe[2];
     int errPipe[2];
@@ -181,7 +187,11 @@ std::string BackgroundProcess::firstLine(int timeoutSeconds) {
 }
 
 std::unique_ptr<BackgroundProcess> E2eDevice::start(const std::string& program, const std::vector<std::string>& args) const {
-    holdWatcherPlace(program);
+    holdWatcherPlace(program, args);
+    return spawn(program, args);
+}
+
+std::unique_ptr<BackgroundProcess> E2eDevice::spawn(const std::string& program, const std::vector<std::string>& args) const {
     int outPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
         return nullptr;

@@ -40,8 +40,8 @@ private:
 // Every CWXTools start on a device whose global settings ask for the watcher stays as the
 // watcher until the watcher is closed. So that the runs of tests about other things end, the
 // device holds the watcher's place with a stand-in window titled "CWXWnd" (cwxdevice window),
-// made before the first program other than cwxdevice runs and again after an init --force.
-// Tests of the watcher itself leave the place free.
+// made before the first program runs on a set-up device (cwxdevice init aside, which may
+// clear it: it is made again afterwards). Tests of the watcher itself leave the place free.
 enum class WatcherPlace { HeldByStandIn, Free };
 
 class E2eDevice {
@@ -76,7 +76,9 @@ public:
     std::string readDeviceFile(const std::string& devicePath) const;
 
 private:
-    void holdWatcherPlace(const std::string& program) const;
+    void holdWatcherPlace(const std::string& program, const std::vector<std::string>& args) const;
+    [[nodiscard]] std::unique_ptr<BackgroundProcess> spawn(const std::string& program,
+                                                           const std::vector<std::string>& args) const;
 
     std::filesystem::path root_;
     WatcherPlace watcherPlace_;
