@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "device/CallEvents.h"
 #include "device/DeviceClock.h"
 #include "device/DeviceEvents.h"
 #include "device/DeviceFileSystem.h"
@@ -78,7 +79,7 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.processes_ = std::make_unique<DeviceProcesses>(fromUtf8(d.programName_), layout.root, *d.files_, *d.installs_, *d.log_);
     d.protection_ = std::make_unique<DeviceProtection>(layout.protectionKey());
     d.events_ = std::make_unique<DeviceEvents>(*d.log_);
-    d.telephony_ = std::make_unique<DeviceTelephony>(d.profile_, *d.state_, *d.log_);
+    d.telephony_ = std::make_unique<DeviceTelephony>(d.profile_, *d.state_, *d.log_, [&d] { d.listenForCalls(); });
     d.radio_ = std::make_unique<DeviceRadio>(d.profile_, *d.state_, *d.log_);
     d.sim_ = std::make_unique<DeviceSim>(d.profile_, *d.state_, *d.log_);
     d.bluetooth_ = std::make_unique<DeviceBluetooth>(*d.state_, *d.log_);
@@ -109,6 +110,14 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
         }
     }
     return device;
+}
+
+void Device::listenForCalls() {
+    if (callListener_ || !loop_)
+        return;
+    callListener_ = CallEventListener::open(layout_.calls(), *loop_, [telephony = telephony_.get()](const CallEvent& event) {
+        telephony->deliverCallEvent(event);
+    });
 }
 
 std::vector<std::wstring> Device::installPrograms(const fs::path& folder, Reinstall which) {

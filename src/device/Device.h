@@ -11,6 +11,7 @@
 
 namespace cwx::device {
 
+class CallEventListener;
 class DeviceClock;
 class DeviceEvents;
 class DeviceRunAtTime;
@@ -21,6 +22,7 @@ class DeviceLog;
 class DeviceProcesses;
 class DeviceProtection;
 class DeviceRegistry;
+class DeviceTelephony;
 class DeviceState;
 class ProgramInstalls;
 class SqliteDatabase;
@@ -73,6 +75,8 @@ public:
 
 private:
     bool installProgram(std::wstring_view name, const std::filesystem::path& binary);
+    // From the first line this process opens on, calls of the device reach its lines.
+    void listenForCalls();
 
     Device(DeviceLayout layout, DeviceProfile profile, std::string programName);
 
@@ -89,7 +93,7 @@ private:
     std::unique_ptr<DeviceProcesses> processes_;
     std::unique_ptr<DeviceProtection> protection_;
     std::unique_ptr<DeviceEvents> events_;
-    std::unique_ptr<platform::Telephony> telephony_;
+    std::unique_ptr<DeviceTelephony> telephony_;
     std::unique_ptr<platform::RadioInterface> radio_;
     std::unique_ptr<platform::SimManager> sim_;
     std::unique_ptr<platform::Bluetooth> bluetooth_;
@@ -101,6 +105,8 @@ private:
     // The loop borrows the station: declared after it, destroyed before it.
     std::unique_ptr<DeviceWindowStation> windows_;
     std::unique_ptr<DeviceMessageLoop> loop_;
+    // Made when the process first opens a line; uses the loop and the telephony service.
+    std::unique_ptr<CallEventListener> callListener_;
     std::unique_ptr<platform::Calendar> calendar_;
     std::unique_ptr<DeviceRunAtTime> runAtTime_;
     std::unique_ptr<platform::Platform> platform_;  // borrows all of the above

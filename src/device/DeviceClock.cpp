@@ -93,6 +93,11 @@ system_clock::time_point DeviceClock::nowPoint() {
 
 LocalTime DeviceClock::now() { return toLocalTime(nowPoint()); }
 
+std::uint32_t DeviceClock::tickCount() {
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(elapsed.count());
+}
+
 void DeviceClock::sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 bool DeviceClock::setLocalTime(const LocalTime& time) {

@@ -19,6 +19,8 @@ public:
     // Borrows the state for its lifetime.
     explicit DeviceClock(DeviceState& state);
     [[nodiscard]] platform::LocalTime now() override;
+    // The host's steady clock: device time changes do not move it.
+    [[nodiscard]] std::uint32_t tickCount() override;
     // A real pause.
     void sleep(std::chrono::milliseconds duration) override;
 

@@ -15,6 +15,8 @@ struct DeviceLayout {
     [[nodiscard]] std::filesystem::path protectionKey() const { return state() / "protection.key"; }
     [[nodiscard]] std::filesystem::path calendar() const { return state() / "calendar.ics"; }  // the appointment store
     [[nodiscard]] std::filesystem::path setupLock() const { return state() / "setup.lock"; }
+    // One FIFO per process that listens for calls (CallEvents.h).
+    [[nodiscard]] std::filesystem::path calls() const { return state() / "calls"; }
 };
 
 // $CWX_DEVICE, else $XDG_DATA_HOME/calmwise/device, else ~/.local/share/calmwise/device.

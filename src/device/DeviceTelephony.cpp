@@ -20,8 +20,10 @@ constexpr std::uint32_t PHONEPRIVILEGE_MONITOR = 0x00000001;
 
 }  // namespace
 
-DeviceTelephony::DeviceTelephony(const DeviceProfile& profile, DeviceState& state, DeviceLog& log)
-    : lineDevices_(profile.lines), phoneDevices_(profile.phones), state_(state), log_(log) {}
+DeviceTelephony::DeviceTelephony(const DeviceProfile& profile, DeviceState& state, DeviceLog& log,
+                                 std::function<void()> lineOpened)
+    : lineDevices_(profile.lines), phoneDevices_(profile.phones), state_(state), log_(log),
+      lineOpened_(std::move(lineOpened)) {}
 
 TapiResult DeviceTelephony::lineInitialize(LineApp& app, LineCallback callback, std::wstring_view appName,
                                            std::uint32_t& deviceCount) {
@@ -75,6 +77,8 @@ TapiResult DeviceTelephony::lineOpen(LineApp app, std::uint32_t device, LineHand
         return LINEERR_INVALMEDIAMODE;
     line = nextLine_++;
     lines_[line] = OpenLine{app, device, version, callbackInstance, privileges, mediaModes, 0};
+    if (lineOpened_)
+        lineOpened_();
     return 0;
 }
 
@@ -128,6 +132,22 @@ bool DeviceTelephony::deliver(LineHandle line, LineMessage message) {
     LineCallback callback = app->second.callback;
     callback(message);
     return true;
+}
+
+int DeviceTelephony::deliverCallEvent(const CallEvent& event) {
+    int reached = 0;
+    for (LineHandle line : openLines(0)) {
+        LineMessage message;
+        message.device = event.message == LINE_APPNEWCALL ? line : event.call;
+        message.message = event.message;
+        message.param1 = event.param1;
+        message.param2 = event.param2;
+        message.param3 = event.param3;
+        // A line closed by an earlier callback of this event is not reached.
+        if (deliver(line, message))
+            ++reached;
+    }
+    return reached;
 }
 
 TapiResult DeviceTelephony::phoneInitializeEx(PhoneAppHandle& app, std::wstring_view appName, std::uint32_t& deviceCount,

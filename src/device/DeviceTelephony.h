@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "device/CallEvents.h"
 #include "device/DeviceLog.h"
 #include "device/DeviceProfile.h"
 #include "device/DeviceState.h"
@@ -19,7 +21,10 @@ namespace cwx::device {
 // equipment state from DeviceState: full when the radio is on, minimum otherwise.
 class DeviceTelephony final : public platform::Telephony {
 public:
-    DeviceTelephony(const DeviceProfile& profile, DeviceState& state, DeviceLog& log);
+    // lineOpened, when given, is called after every line that opens (so that the process can
+    // start listening for calls).
+    DeviceTelephony(const DeviceProfile& profile, DeviceState& state, DeviceLog& log,
+                    std::function<void()> lineOpened = {});
 
     platform::TapiResult lineInitialize(platform::LineApp& app, platform::LineCallback callback,
                                         std::wstring_view appName, std::uint32_t& deviceCount) override;
@@ -61,6 +66,10 @@ public:
     // line's callback instance filled in; false when the line is not open. Called on the
     // thread that initialised the application, from its message dispatch.
     bool deliver(platform::LineHandle line, platform::LineMessage message);
+    // Hands a call event to every line open on the cellular line (device 0), in the order the
+    // lines were opened: LINE_APPNEWCALL about the line, with the call in param2; any other
+    // message about the call. Returns the number of lines reached.
+    int deliverCallEvent(const CallEvent& event);
 
 private:
     struct LineApplication {
@@ -86,6 +95,7 @@ private:
     std::vector<std::string> phoneDevices_;
     DeviceState& state_;
     DeviceLog& log_;
+    std::function<void()> lineOpened_;
     std::map<platform::LineApp, LineApplication> lineApps_;
     std::map<platform::LineHandle, OpenLine> lines_;
     std::map<platform::PhoneAppHandle, std::string> phoneApps_;

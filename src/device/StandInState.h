@@ -23,6 +23,9 @@ inline constexpr std::string_view displayPower = "display.power";       // "on" 
 inline constexpr std::string_view displayOrientation = "display.orientation";  // degrees: "0" | "90" | "270"
 inline constexpr std::string_view powerState = "power.state";           // "on" | "idle" | "suspend" | "off" | ...
 inline constexpr std::string_view lastCall = "call.last";               // number of the last call placed
+inline constexpr std::string_view lineCall = "line.call";               // handle of the call in progress; "" none
+inline constexpr std::string_view lineCallNumber = "line.callNumber";   // its number ("" when withheld)
+inline constexpr std::string_view lineLastCall = "line.lastCall";       // the last call handle given out
 inline constexpr std::string_view lastProcess = "process.last";         // kept by the process service
 }  // namespace stateKey
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 
 namespace cwx::platform {
 
@@ -20,6 +21,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     [[nodiscard]] virtual LocalTime now() = 0;
+    // Milliseconds since an arbitrary start, steadily increasing and wrapping at 2^32 like the
+    // phone's tick count; differences of two readings measure time spans.
+    [[nodiscard]] virtual std::uint32_t tickCount() = 0;
     // Blocks the calling thread for the given time (a real pause on the device).
     virtual void sleep(std::chrono::milliseconds duration) = 0;
 };

@@ -55,7 +55,7 @@ inline constexpr std::uint32_t LINE_LINEDEVSTATE = 8;
 inline constexpr std::uint32_t LINE_APPNEWCALL = 23;
 inline constexpr std::uint32_t LINECALLSTATE_IDLE = 0x00000001;
 inline constexpr std::uint32_t LINECALLSTATE_OFFERING = 0x00000002;
-inline constexpr std::uint32_t LINECALLSTATE_DIALING = 0x00000020;
+inline constexpr std::uint32_t LINECALLSTATE_DIALING = 0x00000010;
 inline constexpr std::uint32_t LINECALLSTATE_CONNECTED = 0x00000100;
 inline constexpr std::uint32_t LINECALLSTATE_DISCONNECTED = 0x00004000;
 

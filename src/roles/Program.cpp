@@ -8,11 +8,13 @@
 #include "store/SettingsFiles.h"
 #include "store/TagFile.h"
 #include "store/WideText.h"
+#include "watcher/PhoneWatcher.h"
 
 namespace cwx {
 
-Program::Program(platform::Platform& platform, DeviceSettings& settings, std::ostream& notices)
-    : platform_(platform), settings_(settings), notices_(notices) {}
+Program::Program(platform::Platform& platform, DeviceSettings& settings, std::ostream& notices,
+                 std::function<void()> beforeResident)
+    : platform_(platform), settings_(settings), notices_(notices), beforeResident_(std::move(beforeResident)) {}
 
 int Program::run(const std::vector<std::wstring>& words) {
     prepareFirstRun(platform_);
@@ -88,8 +90,10 @@ void Program::ensureWatcher() {
     global.load(globalSettingsPath(folder_));
     bool wanted = global.get(L"WatchCalendar") == L"1" || global.get(L"WatchPhone") == L"1";
     global.close();
-    if (wanted)
-        unavailable("the background watcher");
+    if (!wanted)
+        return;
+    PhoneWatcher watcher(platform_, settings_, [this] { SwitchScheduler(platform_, settings_).armNextWakeUp(); });
+    watcher.run(beforeResident_);
 }
 
 void Program::unavailable(std::string_view what) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@ namespace cwx {
 // and do nothing else.
 class Program {
 public:
-    Program(platform::Platform& platform, DeviceSettings& settings, std::ostream& notices);
+    // beforeResident runs when this process stays on as the watcher, once its window is there.
+    Program(platform::Platform& platform, DeviceSettings& settings, std::ostream& notices,
+            std::function<void()> beforeResident = {});
 
     // Words after the program name. Always returns 0.
     int run(const std::vector<std::wstring>& words);
@@ -30,6 +33,7 @@ private:
     platform::Platform& platform_;
     DeviceSettings& settings_;
     std::ostream& notices_;
+    std::function<void()> beforeResident_;
     std::wstring folder_;
 };
 

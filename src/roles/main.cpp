@@ -7,6 +7,7 @@
 
 #include "apply/PlatformDeviceSettings.h"
 #include "device/Device.h"
+#include "device/StarterHandoff.h"
 #include "roles/Program.h"
 
 namespace {
@@ -24,6 +25,8 @@ std::wstring widen(const char* text) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
+    // The starter (a shell, a test, the device's process start) waits for the role only.
+    auto handoff = cwx::device::StarterHandoff::begin();
     auto device = cwx::device::Device::open(cwx::device::defaultDeviceRoot(), "CWXTools.exe");
     if (!device) {
         std::cerr << "CWXTools: the device cannot be opened\n";
@@ -33,6 +36,6 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         words.push_back(widen(argv[i]));
     cwx::PlatformDeviceSettings settings(device->platform());
-    cwx::Program program(device->platform(), settings, std::cerr);
+    cwx::Program program(device->platform(), settings, std::cerr, [&handoff] { handoff.goResident(); });
     return program.run(words);
 }

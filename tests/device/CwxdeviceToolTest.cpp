@@ -189,5 +189,41 @@ TEST_F(CwxdeviceToolTest, LogPrintsAndFilters) {
     EXPECT_EQ(tool({"log", "--event", "nothing"}).out, "");
 }
 
+TEST_F(CwxdeviceToolTest, CallsComeOneAtATimeAndAreLogged) {
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"call"}, 2, ""},
+        {{"call", "ring"}, 2, ""},
+        {{"call", "dial"}, 2, ""},
+        {{"call", "dial", "555-0123"}, 2, ""},
+        {{"call", "incoming", "12", "34"}, 2, ""},
+        {{"call", "hangup", "now"}, 2, ""},
+        {{"call", "hangup"}, 1, ""},
+        {{"call", "incoming", "+4930123"}, 0, "call 1 incoming: 0 processes\n"},
+        {{"call", "incoming"}, 1, ""},
+        {{"call", "dial", "112"}, 1, ""},
+        {{"call", "hangup"}, 0, "call 1 hangup: 0 processes\n"},
+        {{"call", "dial", "*100#"}, 0, "call 2 dial: 0 processes\n"},
+        {{"call", "hangup"}, 0, "call 2 hangup: 0 processes\n"},
+        {{"call", "hangup"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        auto result = tool(c.args);
+        std::string shown = c.args.back();
+        EXPECT_EQ(result.exitCode, c.exitCode) << shown << " " << result.err;
+        EXPECT_EQ(result.out, c.out) << shown;
+    }
+    auto log = tool({"log"}).out;
+    EXPECT_NE(log.find("\"event\":\"call.incoming\",\"call\":1,\"number\":\"+4930123\",\"processes\":0"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"event\":\"call.hangup\",\"call\":1,\"number\":\"+4930123\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"event\":\"call.dial\",\"call\":2,\"number\":\"*100#\""), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << "refused calls are not logged";
+}
+
 }  // namespace
 }  // namespace cwx::device

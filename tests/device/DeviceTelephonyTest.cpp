@@ -279,5 +279,55 @@ TEST_F(DeviceTelephonyTest, ACallbackMayShutItsApplicationDown) {
     EXPECT_FALSE(telephony().deliver(line, LineMessage{}));
 }
 
+TEST_F(DeviceTelephonyTest, ACallEventReachesEveryLineOpenOnTheCellularLine) {
+    int opened = 0;
+    device::DeviceTelephony withHook(profile, state, log, [&] { ++opened; });
+    std::vector<std::pair<int, LineMessage>> got;
+    LineApp first = 0, second = 0;
+    std::uint32_t count = 0;
+    ASSERT_EQ(withHook.lineInitialize(first, [&](const LineMessage& m) { got.push_back({1, m}); }, L"", count), 0);
+    ASSERT_EQ(withHook.lineInitialize(second, [&](const LineMessage& m) { got.push_back({2, m}); }, L"", count), 0);
+    LineHandle a = 0, b = 0, data = 0;
+    ASSERT_EQ(withHook.lineOpen(first, 0, a, TAPI_VERSION_2_0, 1, LINECALLPRIVILEGE_MONITOR, LINEMEDIAMODE_INTERACTIVEVOICE), 0);
+    ASSERT_EQ(withHook.lineOpen(second, 0, b, TAPI_VERSION_1_4, 9, LINECALLPRIVILEGE_OWNER, LINEMEDIAMODE_INTERACTIVEVOICE), 0);
+    ASSERT_EQ(withHook.lineOpen(second, 1, data, TAPI_VERSION_2_0, 5, LINECALLPRIVILEGE_MONITOR, LINEMEDIAMODE_DATAMODEM), 0);
+    EXPECT_EQ(opened, 3);
+
+    EXPECT_EQ(withHook.deliverCallEvent({LINE_APPNEWCALL, 0x44, 0, 0x44, LINECALLPRIVILEGE_MONITOR}), 2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].first, 1);
+    EXPECT_EQ(got[0].second.device, a) << "a new call is about the line";
+    EXPECT_EQ(got[0].second.instance, 1u);
+    EXPECT_EQ(got[0].second.param2, 0x44u);
+    EXPECT_EQ(got[0].second.param3, LINECALLPRIVILEGE_MONITOR);
+    EXPECT_EQ(got[1].first, 2);
+    EXPECT_EQ(got[1].second.device, b);
+    EXPECT_EQ(got[1].second.instance, 9u);
+
+    got.clear();
+    ASSERT_EQ(withHook.lineClose(b), 0);
+    EXPECT_EQ(withHook.deliverCallEvent({LINE_CALLSTATE, 0x44, LINECALLSTATE_DISCONNECTED, 0, 0}), 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].second.device, 0x44u) << "a call state is about the call";
+    EXPECT_EQ(got[0].second.message, LINE_CALLSTATE);
+    EXPECT_EQ(got[0].second.param1, LINECALLSTATE_DISCONNECTED);
+}
+
+TEST_F(DeviceTelephonyTest, ALineClosedByAnEarlierCallbackOfTheSameEventIsNotReached) {
+    device::DeviceTelephony telephony(profile, state, log);
+    LineApp app = 0;
+    std::uint32_t count = 0;
+    LineHandle a = 0, b = 0;
+    int calls = 0;
+    ASSERT_EQ(telephony.lineInitialize(app, [&](const LineMessage&) {
+        ++calls;
+        EXPECT_EQ(telephony.lineShutdown(app), 0);
+    }, L"", count), 0);
+    ASSERT_EQ(telephony.lineOpen(app, 0, a, TAPI_VERSION_2_0, 1, LINECALLPRIVILEGE_MONITOR, LINEMEDIAMODE_INTERACTIVEVOICE), 0);
+    ASSERT_EQ(telephony.lineOpen(app, 0, b, TAPI_VERSION_2_0, 2, LINECALLPRIVILEGE_MONITOR, LINEMEDIAMODE_INTERACTIVEVOICE), 0);
+    EXPECT_EQ(telephony.deliverCallEvent({LINE_APPNEWCALL, 1, 0, 1, 0}), 1);
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace cwx::test

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -65,13 +66,26 @@ bool waitUntilGone(pid_t pid, std::chrono::milliseconds limit) {
     return true;
 }
 
-E2eDevice::E2eDevice() {
+E2eDevice::E2eDevice(WatcherPlace watcherPlace) : watcherPlace_(watcherPlace) {
     std::string pattern = (std::filesystem::temp_directory_path() / "cwx-e2e-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
     root_ = made ? std::filesystem::path(made) / "device" : std::filesystem::path();
 }
 
 E2eDevice::~E2eDevice() {
+    watcherStandIn_.reset();
+    watcherPlace_ = WatcherPlace::Free;  // the listing below must not make a new stand-in
+    // Programs that went on in the background (a watcher) own windows of this device: end them
+    // before the device goes.
+    if (!root_.empty() && std::filesystem::exists(root_ / "state")) {
+        for (const auto& line : lines(run("cwxdevice", {"windows"}).out)) {
+            auto pid = static_cast<pid_t>(std::atol(line.substr(line.rfind('\t') + 1).c_str()));
+            if (pid > 1 && pid != ::getpid()) {
+                ::kill(pid, SIGKILL);
+                waitUntilGone(pid, std::chrono::seconds(5));
+            }
+        }
+    }
     std::error_code ignored;
     if (!root_.empty())
         std::filesystem::remove_all(root_.parent_path(), ignored);
@@ -81,8 +95,28 @@ RunResult E2eDevice::run(const std::string& program, const std::vector<std::stri
     return runWithInput(program, args, "", timeoutSeconds);
 }
 
+void E2eDevice::holdWatcherPlace(const std::string& program, const std::vector<std::string>& args) const {
+    if (watcherPlace_ != WatcherPlace::HeldByStandIn)
+        return;
+    if (program == "cwxdevice" && !args.empty() && args[0] == "init") {
+        // Setting the device up afresh clears the window station: the stand-in is made again.
+        if (std::find(args.begin(), args.end(), "--force") != args.end())
+            watcherStandIn_.reset();
+        return;
+    }
+    // A cwxdevice command may start programs too (run-at-time, time advance); one on a device
+    // not set up yet sets it up with the default profile, which is left to the command itself.
+    if (watcherStandIn_ || (program == "cwxdevice" && !std::filesystem::exists(root_ / "state")))
+        return;
+    watcherStandIn_ = spawn("cwxdevice", {"window", "CWXWnd"});
+    // The stand-in prints its window's handle once the window exists.
+    if (watcherStandIn_ && watcherStandIn_->firstLine().empty())
+        ADD_FAILURE() << "the watcher's stand-in window did not come";
+}
+
 RunResult E2eDevice::runWithInput(const std::string& program, const std::vector<std::string>& args,
                                   const std::string& input, int timeoutSeconds) const {
+    holdWatcherPlace(program, args);
     RunResult result;
     int outPipe[2];
     int errPipe[2];
@@ -183,6 +217,10 @@ std::optional<int> BackgroundProcess::waitExit(std::chrono::milliseconds limit) 
     }
 }
 
+bool BackgroundProcess::waitForExit(int timeoutSeconds) {
+    return pid_ <= 0 || waitExit(std::chrono::seconds(timeoutSeconds)).has_value();
+}
+
 std::string BackgroundProcess::firstLine(int timeoutSeconds) {
     std::string line;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -204,6 +242,11 @@ std::string BackgroundProcess::firstLine(int timeoutSeconds) {
 }
 
 std::unique_ptr<BackgroundProcess> E2eDevice::start(const std::string& program, const std::vector<std::string>& args) const {
+    holdWatcherPlace(program, args);
+    return spawn(program, args);
+}
+
+std::unique_ptr<BackgroundProcess> E2eDevice::spawn(const std::string& program, const std::vector<std::string>& args) const {
     int outPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
         return nullptr;

@@ -33,15 +33,25 @@ public:
     // The exit code (128 + signal when killed by one) once the program has ended, waiting at
     // most `limit`; nullopt while it still runs. A zero limit only looks.
     std::optional<int> waitExit(std::chrono::milliseconds limit);
+    // Waits at most timeoutSeconds for the program to end by itself; true when it did (it is
+    // reaped then).
+    bool waitForExit(int timeoutSeconds = 10);
 
 private:
     pid_t pid_;
     int outFd_;
 };
 
+// Every CWXTools start on a device whose global settings ask for the watcher stays as the
+// watcher until the watcher is closed. So that the runs of tests about other things end, the
+// device holds the watcher's place with a stand-in window titled "CWXWnd" (cwxdevice window),
+// made before the first program runs on a set-up device (cwxdevice init aside, which may
+// clear it: it is made again afterwards). Tests of the watcher itself leave the place free.
+enum class WatcherPlace { HeldByStandIn, Free };
+
 class E2eDevice {
 public:
-    E2eDevice();
+    explicit E2eDevice(WatcherPlace watcherPlace = WatcherPlace::HeldByStandIn);
     ~E2eDevice();
     E2eDevice(const E2eDevice&) = delete;
     E2eDevice& operator=(const E2eDevice&) = delete;
@@ -76,7 +86,13 @@ public:
     void setFileKeys(const std::string& devicePath, const std::vector<std::pair<std::string, std::string>>& keys) const;
 
 private:
+    void holdWatcherPlace(const std::string& program, const std::vector<std::string>& args) const;
+    [[nodiscard]] std::unique_ptr<BackgroundProcess> spawn(const std::string& program,
+                                                           const std::vector<std::string>& args) const;
+
     std::filesystem::path root_;
+    WatcherPlace watcherPlace_;
+    mutable std::unique_ptr<BackgroundProcess> watcherStandIn_;
 };
 
 [[nodiscard]] std::string binDir();

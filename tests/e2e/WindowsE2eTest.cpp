@@ -1,6 +1,7 @@
 // The real programs talking through the device's windows: companions told of a mode change,
 // the shortcut starting the tools role, the watcher check, same-titled windows, and window
 // owners that die while they are looked for or sent to.
+#include <signal.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,11 +14,11 @@ namespace {
 
 using cwx::e2e::BackgroundProcess;
 using cwx::e2e::E2eDevice;
+using cwx::e2e::WatcherPlace;
 using cwx::e2e::lines;
 using cwx::e2e::logNumber;
 using namespace std::chrono_literals;
 
-const std::string kWatcherNotice = "the background watcher is not available in this build yet";
 
 std::string field(const std::string& name, const std::string& text) { return "\"" + name + "\":\"" + text + "\""; }
 std::string field(const std::string& name, long long number) { return "\"" + name + "\":" + std::to_string(number); }
@@ -115,20 +116,31 @@ TEST(WindowsE2e, ShortcutStartsTheInstalledToolsProgramWhichRunsItsToolsRole) {
 TEST(WindowsE2e, AWindowTitledExactlyCWXWndKeepsTheWatcherFromStarting) {
     struct Case {
         std::string title;
-        bool notice;
+        bool watcherStarts;
     };
     const std::vector<Case> cases = {{"", true}, {"CWXWnd", false}, {"cwxwnd", true}, {"CWXWnd ", true}};
     for (const auto& c : cases) {
-        E2eDevice device;
+        E2eDevice device(WatcherPlace::Free);
         std::unique_ptr<BackgroundProcess> window;
         if (!c.title.empty())
             window = startWindowOwner(device, {"window", c.title});
+        // The start returns once its role is done, also when it goes on as the watcher.
         auto result = device.run("CWXTools", {"SetMode", "2"});
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.err.find(kWatcherNotice) != std::string::npos, c.notice) << '"' << c.title << "\"\n" << result.err;
         // The role itself ran either way.
         EXPECT_NE(device.readDeviceFile("\\Program Files\\CWXTools\\CWXModes\\CWXPhone.txt").find("\t<DefaultMode : 2>"),
                   std::string::npos);
+        std::vector<pid_t> watchers;
+        for (const auto& classAndPid : listedWindows(device, "CWXWnd")) {
+            pid_t owner = static_cast<pid_t>(std::stol(classAndPid.substr(classAndPid.find('\t') + 1)));
+            if (!window || owner != window->pid())
+                watchers.push_back(owner);
+        }
+        EXPECT_EQ(watchers.size(), c.watcherStarts ? 1u : 0u) << '"' << c.title << '"';
+        for (pid_t watcher : watchers) {
+            ::kill(watcher, SIGKILL);
+            EXPECT_TRUE(cwx::e2e::waitUntilGone(watcher, std::chrono::seconds(5)));
+        }
     }
 }
 

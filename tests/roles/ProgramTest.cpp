@@ -118,7 +118,7 @@ struct WatcherCase {
     bool wanted;
 };
 
-TEST_F(ProgramTest, EnsureWatcherWantsAWatcherOnlyForExactOnesAndNoWindow) {
+TEST_F(ProgramTest, EnsureWatcherRunsTheWatcherOnlyForExactOnesAndNoWindow) {
     run({});
     const std::vector<WatcherCase> cases = {
         {"1", "1", false, true},  {"0", "1", false, true},  {"1", "0", false, true},
@@ -129,9 +129,16 @@ TEST_F(ProgramTest, EnsureWatcherWantsAWatcherOnlyForExactOnesAndNoWindow) {
         test.files.put(kGlobal, "<Calmwise>\r\n\t<WatchCalendar : " + c.watchCalendar + ">\r\n\t<WatchPhone : " +
                                     c.watchPhone + ">\r\n\t<SwitchMode : -1>\r\n<\\Calmwise>");
         cwx::platform::Hwnd window = c.watcherWindow ? test.windows.createWindow(L"Dialog", L"CWXWnd", 0, nullptr) : 0;
+        test.log.clear();
         std::string notices = run({L"Nothing", L"At", L"All"});
-        EXPECT_EQ(notices.find("background watcher") != std::string::npos, c.wanted)
-            << c.watchCalendar << "/" << c.watchPhone << "/" << c.watcherWindow;
+        const std::string shown = c.watchCalendar + "/" + c.watchPhone + "/" + std::to_string(c.watcherWindow);
+        // The recording loop returns at once, as if the watcher had been closed.
+        auto& calls = test.log.calls;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "run") == 1, c.wanted) << shown;
+        EXPECT_EQ(!test.log.starting("lineInitialize").empty(), c.wanted && c.watchPhone == "1") << shown;
+        EXPECT_EQ(!test.log.starting("requestChangeNotifications").empty(), c.wanted && c.watchCalendar == "1") << shown;
+        EXPECT_EQ(notices.find("background watcher"), std::string::npos);
+        EXPECT_EQ(test.windows.findWindow(std::nullopt, L"CWXWnd"), window) << shown;
         if (window)
             test.windows.destroyWindow(window);
     }

@@ -41,6 +41,9 @@ TapiResult RecordingTelephony::lineInitialize(LineApp& app, LineCallback callbac
                                               std::uint32_t& deviceCount) {
     if (record("lineInitialize", appName))
         return LINEERR_OPERATIONFAILED;
+    if (lineInitializeAnswer)
+        if (TapiResult answer = lineInitializeAnswer(); answer != 0)
+            return answer;
     lineCallback = std::move(callback);
     app = kLineApp;
     deviceCount = lineDevices;
@@ -53,6 +56,8 @@ TapiResult RecordingTelephony::lineNegotiateAPIVersion(LineApp app, std::uint32_
         return LINEERR_INCOMPATIBLEAPIVERSION;
     if (device >= lineDevices)
         return LINEERR_BADDEVICEID;
+    if (unnegotiableDevices.count(device) > 0)
+        return LINEERR_INCOMPATIBLEAPIVERSION;
     version = std::min(highVersion, TAPI_VERSION_2_0);
     return 0;
 }
@@ -62,7 +67,8 @@ TapiResult RecordingTelephony::lineGetDevCaps(LineApp app, std::uint32_t device,
     if (record("lineGetDevCaps", app, device, version) || device >= lineDevices)
         return LINEERR_OPERATIONFAILED;
     caps.lineName = L"Cellular Line";
-    caps.mediaModes = LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_DATAMODEM;
+    auto modes = lineMediaModes.find(device);
+    caps.mediaModes = modes != lineMediaModes.end() ? modes->second : LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_DATAMODEM;
     return 0;
 }
 
@@ -261,6 +267,7 @@ bool RecordingProcesses::shellExecute(std::wstring_view file) { return !record("
 void FakeClock::sleep(std::chrono::milliseconds duration) {
     record("sleep", duration.count());
     slept += duration;
+    ticks += static_cast<std::uint32_t>(duration.count());
     if (onSleep)
         onSleep(duration);
 }

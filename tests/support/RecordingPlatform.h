@@ -77,6 +77,12 @@ public:
     std::vector<std::wstring> phoneNames;
     // The callback given to the last lineInitialize.
     platform::LineCallback lineCallback;
+    // When set, lineInitialize answers what it returns while that is not 0 (after recording).
+    std::function<platform::TapiResult()> lineInitializeAnswer;
+    // Media modes of each line device by number; devices not listed carry voice and data.
+    std::map<std::uint32_t, std::uint32_t> lineMediaModes;
+    // Line devices whose API version cannot be negotiated.
+    std::set<std::uint32_t> unnegotiableDevices;
     // Hands a message to the line callback, as the device does inside the message loop.
     void deliver(const platform::LineMessage& message) const;
 
@@ -200,14 +206,17 @@ public:
     bool shellExecute(std::wstring_view file) override;
 };
 
-// Does not sleep: sleep is recorded, added to slept and handed to onSleep.
+// Does not sleep: sleep is recorded, added to slept and to ticks, and handed to onSleep.
+// ticks moves only by sleep or by the test.
 class FakeClock final : public platform::Clock, public Recorder {
 public:
     using Recorder::Recorder;
     platform::LocalTime time{2024, 1, 15, 9, 30, 0, 1};
     std::chrono::milliseconds slept{0};
+    std::uint32_t ticks = 0;
     std::function<void(std::chrono::milliseconds)> onSleep;
     platform::LocalTime now() override { return time; }
+    std::uint32_t tickCount() override { return ticks; }
     void sleep(std::chrono::milliseconds duration) override;
 };
 

@@ -68,5 +68,6 @@ private:
 [[nodiscard]] Command calendarCommand();
 [[nodiscard]] Command runCommand();
 [[nodiscard]] Command runAtTimeCommand();
+[[nodiscard]] Command callCommand();
 
 }  // namespace cwx::tool

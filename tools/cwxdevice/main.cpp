@@ -19,7 +19,7 @@ std::vector<Command> commandTable() {
         cwx::tool::windowCommand(), cwx::tool::companionCommand(), cwx::tool::stateCommand(),
         cwx::tool::btTrayCommand(),
         cwx::tool::protectCommand(), cwx::tool::calendarCommand(), cwx::tool::runCommand(),
-        cwx::tool::runAtTimeCommand(),
+        cwx::tool::runAtTimeCommand(), cwx::tool::callCommand(),
     };
 }
 

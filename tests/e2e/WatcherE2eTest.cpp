@@ -1,0 +1,187 @@
+// The real CWXTools hosting the watcher on a fresh device, steered and read through cwxdevice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "e2e/E2eDevice.h"
+
+namespace {
+
+using cwx::e2e::BackgroundProcess;
+using cwx::e2e::E2eDevice;
+using cwx::e2e::lines;
+using cwx::e2e::WatcherPlace;
+
+const std::string kModes = "\\Program Files\\CWXTools\\CWXModes";
+
+// The lines of `cwxdevice windows` titled "CWXWnd": HANDLE<TAB>TITLE<TAB>CLASS<TAB>PID.
+std::vector<std::string> watcherWindows(const E2eDevice& device) {
+    std::vector<std::string> found;
+    for (const auto& line : lines(device.tool({"windows"})))
+        if (line.find("\tCWXWnd\t") != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+std::string ownerPid(const std::string& windowLine) { return windowLine.substr(windowLine.rfind('\t') + 1); }
+
+// Replaces the value of a key in a device text file of "\t<Key : value>" lines.
+void setKey(const E2eDevice& device, const std::string& file, const std::string& key, const std::string& value) {
+    std::string text = device.readDeviceFile(file);
+    const std::string opening = "\t<" + key + " : ";
+    auto at = text.find(opening);
+    ASSERT_NE(at, std::string::npos) << key;
+    at += opening.size();
+    text.replace(at, text.find('>', at) - at, value);
+    std::ofstream(device.hostPath(file), std::ios::binary) << text;
+}
+
+std::string bluetoothMode(const E2eDevice& device) {
+    std::string json = device.tool({"state", "--json"});
+    auto at = json.find("\"bluetoothMode\":\"");
+    if (at == std::string::npos)
+        return "";
+    at += 17;
+    return json.substr(at, json.find('"', at) - at);
+}
+
+class WatcherE2e : public ::testing::Test {
+protected:
+    WatcherE2e() : device(WatcherPlace::Free) { device.tool({"init"}); }
+
+    // Starts CWXTools, which goes on as the watcher on a device that asks for one; returns
+    // the watcher's process (the owner of its window), 0 when none came.
+    pid_t startWatcher(const std::vector<std::string>& args = {"ReSchedule"}) {
+        auto result = device.run("CWXTools", args, 10);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(device.waitForWindow("CWXWnd")) << "the watcher window did not come";
+        auto windows = watcherWindows(device);
+        return windows.size() == 1 ? static_cast<pid_t>(std::stol(ownerPid(windows[0]))) : 0;
+    }
+
+    // The first start prepares the settings files and, as they ask for it, becomes the
+    // watcher; that watcher is closed.
+    void prepareFiles() {
+        pid_t first = startWatcher({"SetMode", "x"});
+        ASSERT_NE(first, 0);
+        device.tool({"send", "CWXWnd", "16"});
+        ASSERT_TRUE(cwx::e2e::waitUntilGone(first, std::chrono::seconds(10)));
+    }
+
+    // Returns once the watcher has handled everything that reached it before: a message sent
+    // is handled before the line events of the same turn of its loop, so the second of two
+    // sends comes after them.
+    void settle() {
+        device.tool({"send", "CWXWnd", "0"});
+        device.tool({"send", "CWXWnd", "0"});
+    }
+
+    // Waits at most ten seconds until the device log has `count` lines with every text.
+    bool waitForLogCount(const std::vector<std::string>& texts, std::size_t count) {
+        for (int i = 0; i < 500; ++i) {
+            auto all = device.logLines();
+            auto n = static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [&](const std::string& line) {
+                return std::all_of(texts.begin(), texts.end(),
+                                   [&](const std::string& t) { return line.find(t) != std::string::npos; });
+            }));
+            if (n >= count)
+                return true;
+            ::usleep(20000);
+        }
+        return false;
+    }
+
+    E2eDevice device;
+};
+
+TEST_F(WatcherE2e, ARoleStartsTheWatcherWhichStaysUntilClosed) {
+    // The start returns once its role is done; the watcher goes on in the background.
+    auto first = device.run("CWXTools", {"ReSchedule"}, 10);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_TRUE(device.waitForWindow("CWXWnd"));
+    auto windows = watcherWindows(device);
+    ASSERT_EQ(windows.size(), 1u);
+    auto watcher = static_cast<pid_t>(std::stol(ownerPid(windows[0])));
+    EXPECT_FALSE(cwx::e2e::waitUntilGone(watcher, std::chrono::seconds(1))) << "the process stays in the watcher's loop";
+
+    // A second start finds the window, runs its role and ends.
+    auto second = device.run("CWXTools", {"ReSchedule"}, 10);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(watcherWindows(device), windows);
+
+    EXPECT_EQ(device.tool({"send", "CWXWnd", "16"}), "0\n");
+    EXPECT_TRUE(cwx::e2e::waitUntilGone(watcher, std::chrono::seconds(10))) << "WM_CLOSE ends the watcher and its process";
+    EXPECT_TRUE(watcherWindows(device).empty());
+}
+
+TEST_F(WatcherE2e, NoWatcherStartsWhenTheSettingsAskForNone) {
+    prepareFiles();
+    for (const char* key : {"WatchCalendar", "WatchPhone"})
+        setKey(device, kModes + "\\CWXPhone.txt", key, "0");
+    auto result = device.run("CWXTools", {"ReSchedule"}, 10);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(watcherWindows(device).empty());
+}
+
+TEST_F(WatcherE2e, CallsGiveBluetoothToAModeThatAsksForItOnlyDuringTheCall) {
+    prepareFiles();
+    setKey(device, kModes + "\\CWXMode3.txt", "BT State", "5");
+    setKey(device, kModes + "\\CWXPhone.txt", "DefaultMode", "3");
+    auto watcher = startWatcher();
+    EXPECT_EQ(bluetoothMode(device), "") << "never set on a new device";
+
+    EXPECT_EQ(device.tool({"call", "incoming", "5550123"}), "call 1 incoming: 1 process\n");
+    EXPECT_TRUE(device.waitForLog({"\"event\":\"bluetooth.mode\"", "\"mode\":\"connectable\""}));
+    EXPECT_EQ(bluetoothMode(device), "connectable");
+    EXPECT_TRUE(device.waitForLog({"\"event\":\"call.incoming\"", "\"number\":\"5550123\"", "\"processes\":1"}, 1));
+
+    EXPECT_EQ(device.tool({"call", "hangup"}), "call 1 hangup: 1 process\n");
+    EXPECT_TRUE(waitForLogCount({"\"event\":\"bluetooth.mode\"", "\"mode\":\"off\""}, 1));
+    EXPECT_EQ(bluetoothMode(device), "off");
+
+    // The line was opened afresh: the next call, an outgoing one, is followed too.
+    EXPECT_EQ(device.tool({"call", "dial", "5550199"}), "call 2 dial: 1 process\n");
+    EXPECT_TRUE(waitForLogCount({"\"event\":\"bluetooth.mode\"", "\"mode\":\"connectable\""}, 2));
+    EXPECT_EQ(bluetoothMode(device), "connectable");
+    device.tool({"call", "hangup"});
+    EXPECT_TRUE(waitForLogCount({"\"event\":\"bluetooth.mode\"", "\"mode\":\"off\""}, 2));
+
+    device.tool({"send", "CWXWnd", "16"});
+    EXPECT_TRUE(cwx::e2e::waitUntilGone(watcher, std::chrono::seconds(10)));
+    EXPECT_EQ(device.tool({"call", "incoming"}), "call 3 incoming: 0 processes\n") << "the ended watcher is not reached";
+}
+
+TEST_F(WatcherE2e, AModeWithoutBluetoothOnCallsLeavesBluetoothAlone) {
+    prepareFiles();
+    setKey(device, kModes + "\\CWXMode3.txt", "BT State", "1");
+    setKey(device, kModes + "\\CWXPhone.txt", "DefaultMode", "3");
+    ASSERT_NE(startWatcher(), 0);
+    const auto before = device.logLines().size();
+    EXPECT_EQ(device.tool({"call", "incoming"}), "call 1 incoming: 1 process\n");
+    device.tool({"call", "hangup"});
+    settle();
+    auto after = device.logLines();
+    EXPECT_TRUE(std::none_of(after.begin() + static_cast<std::ptrdiff_t>(before), after.end(),
+                             [](const std::string& line) { return line.find("\"event\":\"bluetooth.") != std::string::npos; }));
+}
+
+TEST_F(WatcherE2e, StoppingAndRestartingThePhoneWatchClosesAndReopensTheLine) {
+    prepareFiles();
+    setKey(device, kModes + "\\CWXMode3.txt", "BT State", "5");
+    setKey(device, kModes + "\\CWXPhone.txt", "DefaultMode", "3");
+    ASSERT_NE(startWatcher(), 0);
+
+    device.tool({"send", "CWXWnd", "1579"});
+    device.tool({"call", "incoming"});
+    device.tool({"call", "hangup"});
+    settle();
+    EXPECT_EQ(bluetoothMode(device), "") << "no line while the phone is not followed";
+    device.tool({"send", "CWXWnd", "1577"});
+
+    EXPECT_EQ(device.tool({"call", "incoming"}), "call 2 incoming: 1 process\n");
+    EXPECT_TRUE(device.waitForLog({"\"event\":\"bluetooth.mode\"", "\"mode\":\"connectable\""}));
+}
+
+}  // namespace
