@@ -14,3 +14,5 @@ echo "== Device state"
 $bin/cwxdevice state || true
 echo "== Device log (last lines)"
 $bin/cwxdevice log | tail -n 20
+echo "== Windows on the device (the watcher stays in the background; 'cwxdevice send CWXWnd 16' ends it)"
+$bin/cwxdevice windows
