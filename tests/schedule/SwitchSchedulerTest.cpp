@@ -158,6 +158,25 @@ TEST_F(SwitchSchedulerTest, TimeSwitchingTurnedOffSwitchesNothingButStillSchedul
     EXPECT_EQ(armed(), "2024-01-16 Tue 10:00:05");
 }
 
+TEST_F(SwitchSchedulerTest, OnlySwitchTimeExactly0TurnsTimeSwitchingOff) {
+    mode(2, L"1234567:10:00/");
+    for (const wchar_t* value : {L"1", L"", L"00", L" 0", L"0 "}) {
+        setState(L"3", L"1", L"-1");
+        set(L"SwitchTime", value);
+        wakeAt(local(2024, 1, 15, 10, 0, 5));
+        EXPECT_EQ(applied(), std::vector<int>{2}) << "'" << bytes(value) << "'";
+    }
+}
+
+TEST_F(SwitchSchedulerTest, ARuleForAnotherWeekdayWakesButSwitchesNothingAndArmsTheNextRuleTime) {
+    mode(2, L"6:10:00/");  // Saturdays
+    wakeAt(local(2024, 1, 15, 10, 0, 5));  // a Monday
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(state(), L"3 1 -1");
+    EXPECT_EQ(indexOf(refreshCall()), -1);
+    EXPECT_EQ(armed(), "2024-01-16 Tue 10:00:05");
+}
+
 TEST_F(SwitchSchedulerTest, ARuleDueWhileAnAppointmentsModeIsInForceOnlyRecordsItsMode) {
     mode(4, L"1:09:30/");
     setState(L"3", L"8", L"1");
@@ -330,6 +349,20 @@ TEST_F(CalendarSwitchingTest, AnEndAndAStartInOneMinuteAreBothHandled) {
     EXPECT_EQ(applied(), (std::vector<int>{1, 6}));
     EXPECT_EQ(state(), L"6 8 1");
     EXPECT_EQ(armed(), "2024-01-15 Mon 11:00:05");
+}
+
+TEST_F(CalendarSwitchingTest, AStartInTheMinuteAnUnmatchedEndFallsIsStillHandled) {
+    // Mode 3 is in force, but no rule leads to it: the end of the first appointment switches
+    // nothing, and the start of the second is then looked at with mode 3's rules.
+    mode(1, L"");
+    mode(3, L"", L"6:-1:Gym/");
+    setState(L"3", L"1", L"-1");
+    test.calendar.appointments.clear();
+    appointment(local(2024, 1, 15, 9, 0), local(2024, 1, 15, 10, 0), 2, L"Work");
+    appointment(local(2024, 1, 15, 10, 0), local(2024, 1, 15, 11, 0), 0, L"Gym");
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_EQ(applied(), std::vector<int>{6});
+    EXPECT_EQ(state(), L"6 8 3");
 }
 
 TEST_F(CalendarSwitchingTest, AtAStartOnlyTheCurrentModesRulesCount) {
