@@ -18,8 +18,9 @@ using platform::LocalTime;
 
 namespace {
 
-// A rule that never ends is followed this many steps at most (a minutely rule for a third of a year).
-constexpr int kMaxRuleSteps = 200000;
+// The rules of one calendar are followed this many steps at most, all together: a file of many
+// never-ending fine-grained rules must not hold the reader for minutes nor fill the memory.
+constexpr int kMaxRuleSteps = 500000;
 constexpr std::int64_t kDay = 86400;
 
 bool hasZone(const icaltimetype& time) { return time.zone != nullptr && time.is_date == 0; }
@@ -169,8 +170,22 @@ bool isExcluded(icalcomponent* event, icalcomponent* calendar, const icaltimetyp
     return false;
 }
 
-// Every start of a recurring appointment up to `to`, the base one first, without repeats.
-std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, const Slot& base, std::int64_t to) {
+// A rule finer than a day that is limited to certain days, weeks or months: a single step of the
+// library walks second by second (or minute, hour) through everything else, for centuries when no
+// day matches (FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30). Such a rule is not followed.
+bool stepsThroughGaps(const icalrecurrencetype& rule) {
+    if (rule.freq != ICAL_SECONDLY_RECURRENCE && rule.freq != ICAL_MINUTELY_RECURRENCE &&
+        rule.freq != ICAL_HOURLY_RECURRENCE)
+        return false;
+    auto used = [](const short* parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; };
+    return used(rule.by_day) || used(rule.by_month_day) || used(rule.by_year_day) || used(rule.by_week_no) ||
+           used(rule.by_month) || used(rule.by_set_pos);
+}
+
+// Every start of a recurring appointment in [from, to), the base one first (whenever it is),
+// without repeats. Each step of a rule uses one of `steps`.
+std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, const Slot& base, std::int64_t from,
+                                 std::int64_t to, int& stepsLeft) {
     std::vector<Slot> slots{base};
     std::set<std::int64_t> seen{deviceSeconds(base.start)};
     auto addSlot = [&](const Slot& slot) {
@@ -179,18 +194,23 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
     };
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-        icalrecur_iterator* steps = icalrecur_iterator_new(icalproperty_get_rrule(p), base.start);
+        const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        if (stepsThroughGaps(rule))
+            continue;
+        icalrecur_iterator* steps = icalrecur_iterator_new(rule, base.start);
         if (!steps)
             continue;
-        for (int step = 0; step < kMaxRuleSteps; ++step) {
+        for (; stepsLeft > 0; --stepsLeft) {
             icaltimetype next = icalrecur_iterator_next(steps);
             if (icaltime_is_null_time(next))
                 break;
             next.zone = base.start.zone;
             next.is_date = base.start.is_date;
-            if (deviceSeconds(next) >= to)
+            const std::int64_t start = deviceSeconds(next);
+            if (start >= to)
                 break;
-            addSlot({next, base.length});
+            if (start >= from)  // earlier ones would only be dropped later
+                addSlot({next, base.length});
         }
         icalrecur_iterator_free(steps);
     }
@@ -247,6 +267,7 @@ std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int
     }
 
     std::vector<CalendarOccurrence> out;
+    int stepsLeft = kMaxRuleSteps;
     for (const EventSource& source : events) {
         icalcomponent* event = source.event;
         icalcomponent* calendar = source.calendar;
@@ -263,7 +284,7 @@ std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int
 
         std::vector<Slot> slots{base};
         if (recurrences == Recurrences::Expand && !isOverride) {
-            slots = recurringSlots(event, calendar, base, to);
+            slots = recurringSlots(event, calendar, base, from, to, stepsLeft);
             auto found = replaced.find(uidOf(event));
             std::erase_if(slots, [&](const Slot& slot) {
                 return isExcluded(event, calendar, slot.start) ||

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <linux/close_range.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -33,6 +35,13 @@ std::optional<pid_t> spawnDetached(const std::filesystem::path& binary, const st
     envp.push_back(deviceVariable.data());
     envp.push_back(nullptr);
 
+    const int openLimit = static_cast<int>(std::min(::sysconf(_SC_OPEN_MAX), 65536L));
+    sigset_t noSignals;
+    ::sigemptyset(&noSignals);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigemptyset(&byDefault.sa_mask);
+
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     int report[2];
     int child[2];  // the middle process tells the started process's id
@@ -56,7 +65,14 @@ std::optional<pid_t> spawnDetached(const std::filesystem::path& binary, const st
             ::dup2(devNull, 1);
             ::dup2(devNull, 2);
             // Descriptors of this process stay behind; the report pipe closes on exec too.
-            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)  // kernels before 5.11
+                for (int fd = 3; fd < openLimit; ++fd)
+                    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            // Nor does our signal state: a starter that blocks or ignores signals (cwxdevice run
+            // reads SIGTERM from a descriptor) must not leave the program unable to end on them.
+            for (int signal = 1; signal < NSIG; ++signal)
+                ::sigaction(signal, &byDefault, nullptr);
+            ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
             ::execve(argv[0], argv.data(), envp.data());
             int error = errno;
             [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);

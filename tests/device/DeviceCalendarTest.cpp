@@ -290,5 +290,32 @@ TEST_F(DeviceCalendarTest, ChangesToTheStorePostOneNotificationToEachAskingWindo
     ASSERT_TRUE(runUntil([&] { return received.size() >= 2; })) << "a removed store is a change too";
 }
 
+// A file from outside must not hold the reader: a rule finer than a day that no day matches makes
+// a single step of the library walk for centuries, and many never-ending rules would give millions
+// of occurrences. The first is shown at its own start only; the second stays within a total bound.
+TEST_F(DeviceCalendarTest, RecurrenceBombsAreBounded) {
+    write(calendarText(event("UID:x\r\nDTSTART:20310301T090000\r\nDTEND:20310301T093000\r\n"
+                             "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n") +
+                       event("UID:h\r\nDTSTART:20310301T100000\r\nDTEND:20310301T103000\r\n"
+                             "RRULE:FREQ=HOURLY;COUNT=3\r\n")));
+    EXPECT_EQ(find(L"[Start] >=\"3/1/2031\""), (std::vector<std::string>{
+                                                   "2031-03-01 09:00-2031-03-01 09:30 2",
+                                                   "2031-03-01 10:00-2031-03-01 10:30 2",
+                                                   "2031-03-01 11:00-2031-03-01 11:30 2",
+                                                   "2031-03-01 12:00-2031-03-01 12:30 2",
+                                               }));
+
+    std::string body;
+    for (int i = 0; i < 20; ++i)
+        body += event("UID:m" + std::to_string(i) + "\r\nDTSTART:20310301T090000\r\nDTEND:20310301T090100\r\n"
+                      "RRULE:FREQ=MINUTELY\r\n");
+    write(calendarText(body));
+    auto found = calendar->findAppointments(L"[Start] >=\"3/1/2031\"", true);
+    ASSERT_TRUE(found);
+    EXPECT_GE(found->size(), 20u);
+    // Half a million rule steps for the whole file, and each appointment's own start.
+    EXPECT_LE(found->size(), 500000u + 20u) << "twenty rules of a year of minutes each ask for ten million";
+}
+
 }  // namespace
 }  // namespace cwx::test
