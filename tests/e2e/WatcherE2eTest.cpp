@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 #include "e2e/E2eDevice.h"
@@ -27,16 +26,6 @@ std::vector<std::string> watcherWindows(const E2eDevice& device) {
 
 std::string ownerPid(const std::string& windowLine) { return windowLine.substr(windowLine.rfind('\t') + 1); }
 
-// Replaces the value of a key in a device text file of "\t<Key : value>" lines.
-void setKey(const E2eDevice& device, const std::string& file, const std::string& key, const std::string& value) {
-    std::string text = device.readDeviceFile(file);
-    const std::string opening = "\t<" + key + " : ";
-    auto at = text.find(opening);
-    ASSERT_NE(at, std::string::npos) << key;
-    at += opening.size();
-    text.replace(at, text.find('>', at) - at, value);
-    std::ofstream(device.hostPath(file), std::ios::binary) << text;
-}
 
 std::string bluetoothMode(const E2eDevice& device) {
     std::string json = device.tool({"state", "--json"});
@@ -119,7 +108,7 @@ TEST_F(WatcherE2e, ARoleStartsTheWatcherWhichStaysUntilClosed) {
 TEST_F(WatcherE2e, NoWatcherStartsWhenTheSettingsAskForNone) {
     prepareFiles();
     for (const char* key : {"WatchCalendar", "WatchPhone"})
-        setKey(device, kModes + "\\CWXPhone.txt", key, "0");
+        device.setFileKeys(kModes + "\\CWXPhone.txt", {{key, "0"}});
     auto result = device.run("CWXTools", {"ReSchedule"}, 10);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(watcherWindows(device).empty());
@@ -127,8 +116,8 @@ TEST_F(WatcherE2e, NoWatcherStartsWhenTheSettingsAskForNone) {
 
 TEST_F(WatcherE2e, CallsGiveBluetoothToAModeThatAsksForItOnlyDuringTheCall) {
     prepareFiles();
-    setKey(device, kModes + "\\CWXMode3.txt", "BT State", "5");
-    setKey(device, kModes + "\\CWXPhone.txt", "DefaultMode", "3");
+    device.setFileKeys(kModes + "\\CWXMode3.txt", {{"BT State", "5"}});
+    device.setFileKeys(kModes + "\\CWXPhone.txt", {{"DefaultMode", "3"}});
     auto watcher = startWatcher();
     EXPECT_EQ(bluetoothMode(device), "") << "never set on a new device";
 
@@ -155,8 +144,8 @@ TEST_F(WatcherE2e, CallsGiveBluetoothToAModeThatAsksForItOnlyDuringTheCall) {
 
 TEST_F(WatcherE2e, AModeWithoutBluetoothOnCallsLeavesBluetoothAlone) {
     prepareFiles();
-    setKey(device, kModes + "\\CWXMode3.txt", "BT State", "1");
-    setKey(device, kModes + "\\CWXPhone.txt", "DefaultMode", "3");
+    device.setFileKeys(kModes + "\\CWXMode3.txt", {{"BT State", "1"}});
+    device.setFileKeys(kModes + "\\CWXPhone.txt", {{"DefaultMode", "3"}});
     ASSERT_NE(startWatcher(), 0);
     const auto before = device.logLines().size();
     EXPECT_EQ(device.tool({"call", "incoming"}), "call 1 incoming: 1 process\n");
@@ -169,8 +158,8 @@ TEST_F(WatcherE2e, AModeWithoutBluetoothOnCallsLeavesBluetoothAlone) {
 
 TEST_F(WatcherE2e, StoppingAndRestartingThePhoneWatchClosesAndReopensTheLine) {
     prepareFiles();
-    setKey(device, kModes + "\\CWXMode3.txt", "BT State", "5");
-    setKey(device, kModes + "\\CWXPhone.txt", "DefaultMode", "3");
+    device.setFileKeys(kModes + "\\CWXMode3.txt", {{"BT State", "5"}});
+    device.setFileKeys(kModes + "\\CWXPhone.txt", {{"DefaultMode", "3"}});
     ASSERT_NE(startWatcher(), 0);
 
     device.tool({"send", "CWXWnd", "1579"});
@@ -182,6 +171,17 @@ TEST_F(WatcherE2e, StoppingAndRestartingThePhoneWatchClosesAndReopensTheLine) {
 
     EXPECT_EQ(device.tool({"call", "incoming"}), "call 2 incoming: 1 process\n");
     EXPECT_TRUE(device.waitForLog({"\"event\":\"bluetooth.mode\"", "\"mode\":\"connectable\""}));
+}
+
+TEST_F(WatcherE2e, AnAppointmentAddedWhileTheWatcherFollowsTheCalendarReArmsAtOnce) {
+    device.tool({"time", "set", "2026-12-21 08:00"});
+    ASSERT_NE(startWatcher(), 0);
+    // No rules and no appointments: the wake-up is the same minute tomorrow.
+    EXPECT_NE(device.tool({"runattime"}).find("2026-12-22 08:00:05"), std::string::npos) << device.tool({"runattime"});
+
+    device.tool({"calendar", "add", "--start", "2026-12-21 08:20", "--end", "2026-12-21 08:50", "--summary", "Call"});
+    EXPECT_TRUE(device.waitForLog({"\"event\":\"runattime.armed\"", "\"due\":\"2026-12-21 08:20:05\""}))
+        << device.tool({"runattime"});
 }
 
 }  // namespace
