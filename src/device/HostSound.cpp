@@ -1,7 +1,7 @@
 #include "device/HostSound.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
+#include "device/DetachedSpawn.h"
+
 #include <unistd.h>
 
 #include <string>
@@ -30,37 +30,8 @@ bool hostCanPlaySound() { return ::access(aplayPath, X_OK) == 0 && hasPlaybackDe
 bool playOnHost(const std::filesystem::path& file) {
     if (!hostCanPlaySound())
         return false;
-    // Everything the children need is made before fork: after it only async-signal-safe calls.
-    std::string path = file.string();
-    char program[] = "aplay";
-    char quiet[] = "-q";
-    char* argv[] = {program, quiet, path.data(), nullptr};
-    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull < 0)
-        return false;
-    // Two forks: the player is adopted by init, so this process never waits for it.
-    pid_t child = ::fork();
-    if (child < 0) {
-        ::close(devNull);
-        return false;
-    }
-    if (child == 0) {
-        ::setsid();
-        pid_t player = ::fork();
-        if (player == 0) {
-            ::dup2(devNull, STDIN_FILENO);
-            ::dup2(devNull, STDOUT_FILENO);
-            ::dup2(devNull, STDERR_FILENO);
-            ::execv(aplayPath, argv);
-            ::_exit(127);
-        }
-        ::_exit(player < 0 ? 1 : 0);
-    }
-    ::close(devNull);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // The player runs detached with default signal handling and no descriptors of ours.
+    return spawnDetached(aplayPath, {"-q", file.string()}, {}).has_value();
 }
 
 }  // namespace cwx::device
