@@ -1,5 +1,7 @@
 #include "device/Device.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -66,6 +68,12 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     if (!profile || !database)
         return nullptr;
 
+    // The device's local time follows its profile's time zone (an IANA name such as
+    // "Europe/Berlin"); programs the device starts inherit it.
+    if (!profile->timeZone.empty()) {
+        ::setenv("TZ", profile->timeZone.c_str(), 1);
+        ::tzset();
+    }
     std::unique_ptr<Device> device(new Device(layout, std::move(*profile), std::move(programName)));
     Device& d = *device;
     d.database_ = std::move(database);
