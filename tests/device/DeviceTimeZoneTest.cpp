@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 struct ZoneCase {
     const char* zone;
-    int hourInJanuary;  // local hour of 2030-01-15 12:00 UTC
+    int hourInJanuary;  // local hour of 2030-01-14 12:00 UTC
 };
 
 // Opens a device whose profile names a time zone; the clock reads that zone's local time.
@@ -29,7 +29,7 @@ TEST(DeviceTimeZone, TheClockShowsTheProfilesLocalTime) {
         ASSERT_NE(cwx::device::initDevice(folder / "device", profile), cwx::device::SetupResult::Failed);
         auto device = cwx::device::Device::open(folder / "device", "Test.exe", cwx::device::SelfInstall::Skip);
         ASSERT_TRUE(device);
-        // 2030-01-15 12:00:00 UTC.
+        // 2030-01-14 12:00:00 UTC.
         device->clock().moveTo(std::chrono::system_clock::from_time_t(1894622400));
         EXPECT_EQ(device->clock().now().hour, c.hourInJanuary) << c.zone;
         device.reset();
