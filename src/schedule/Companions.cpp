@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "store/WideText.h"
+
 namespace cwx {
 
 namespace {
@@ -9,14 +11,6 @@ namespace {
 // The window text buffers hold 260 and 50 characters with their terminator.
 constexpr std::size_t kTitleTextLimit = 259;
 constexpr std::size_t kTodayTextLimit = 49;
-
-std::wstring lowerAscii(std::wstring_view text) {
-    std::wstring lower(text);
-    for (auto& c : lower)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return lower;
-}
 
 std::wstring limitedText(platform::WindowStation& windows, platform::Hwnd window, std::size_t limit) {
     auto text = windows.getWindowText(window);
@@ -26,7 +20,7 @@ std::wstring limitedText(platform::WindowStation& windows, platform::Hwnd window
 }
 
 bool isTodayItem(platform::WindowStation& windows, platform::Hwnd window) {
-    return lowerAscii(limitedText(windows, window, kTodayTextLimit)).find(L"cwxtoday") != std::wstring::npos;
+    return lowerCase(limitedText(windows, window, kTodayTextLimit)).find(L"cwxtoday") != std::wstring::npos;
 }
 
 // Depth-first: the window, then its children, then its later siblings (iteratively, so a long
