@@ -84,7 +84,8 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
                                          [clock = d.clock_.get()] { return formatLocalTime(clock->now()); });
     d.files_ = std::make_unique<DeviceFileSystem>(layout.files());
     d.installs_ = std::make_unique<ProgramInstalls>(*d.database_);
-    d.processes_ = std::make_unique<DeviceProcesses>(fromUtf8(d.programName_), layout.root, *d.files_, *d.installs_, *d.log_);
+    d.processes_ = std::make_unique<DeviceProcesses>(fromUtf8(d.programName_), layout.root, *d.files_, *d.installs_, *d.log_,
+                                                     *d.state_);
     d.protection_ = std::make_unique<DeviceProtection>(layout.protectionKey());
     d.events_ = std::make_unique<DeviceEvents>(*d.log_);
     d.telephony_ = std::make_unique<DeviceTelephony>(d.profile_, *d.state_, *d.log_, [&d] { d.listenForCalls(); });

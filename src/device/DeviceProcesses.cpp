@@ -1,5 +1,8 @@
 #include "device/DeviceProcesses.h"
 
+#include "device/DeviceState.h"
+#include "device/StandInState.h"
+
 #include <sys/stat.h>
 
 #include "device/DetachedSpawn.h"
@@ -36,9 +39,9 @@ bool endsWithLnk(std::wstring_view path) {
 }  // namespace
 
 DeviceProcesses::DeviceProcesses(std::wstring programName, std::filesystem::path deviceRoot, DeviceFileSystem& files,
-                                 ProgramInstalls& installs, DeviceLog& log)
+                                 ProgramInstalls& installs, DeviceLog& log, DeviceState& state)
     : programName_(std::move(programName)), deviceRoot_(std::move(deviceRoot)), files_(files), installs_(installs),
-      log_(log) {}
+      log_(log), state_(state) {}
 
 std::wstring DeviceProcesses::moduleFileName() { return installedProgramPath(programName_); }
 
@@ -62,6 +65,8 @@ std::optional<pid_t> DeviceProcesses::startProcess(std::wstring_view application
     log_.append("process.start", {{"path", toUtf8(applicationPath)},
                                   {"commandLine", toUtf8(commandLine)},
                                   {"result", started ? "started" : "not run"}});
+    if (started)
+        state_.set(stateKey::lastProcess, toUtf8(applicationPath));
     return started;
 }
 

@@ -11,6 +11,7 @@ namespace cwx::device {
 
 class DeviceFileSystem;
 class DeviceLog;
+class DeviceState;
 class ProgramInstalls;
 
 // Programs of the device. An installed program's device path (see ProgramInstalls) runs its
@@ -21,7 +22,8 @@ class DeviceProcesses final : public platform::Processes {
 public:
     // Borrows its collaborators for its lifetime.
     DeviceProcesses(std::wstring programName, std::filesystem::path deviceRoot, DeviceFileSystem& files,
-                    ProgramInstalls& installs, DeviceLog& log);
+                    ProgramInstalls& installs, DeviceLog& log,
+                    DeviceState& state);
 
     // The install folder + "\" + the program name.
     [[nodiscard]] std::wstring moduleFileName() override;
@@ -41,6 +43,7 @@ private:
     DeviceFileSystem& files_;
     ProgramInstalls& installs_;
     DeviceLog& log_;
+    DeviceState& state_;
 };
 
 }  // namespace cwx::device

@@ -1,4 +1,5 @@
 #include "device/DeviceProcesses.h"
+#include "device/DeviceState.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -68,6 +69,8 @@ TEST_F(DeviceProcessesTest, InstalledProgramRunsItsHostBinaryDetached) {
     EXPECT_EQ(logged[0].field("path"), "\\program files\\cwxtools\\HELPER.EXE");
     EXPECT_EQ(logged[0].field("result"), "started");
     EXPECT_EQ(logged[0].field("program"), "CWXTools.exe");
+    // The device remembers the last program it started, as it was asked for.
+    EXPECT_EQ(device->state().get("process.last"), std::optional<std::string>("\\program files\\cwxtools\\HELPER.EXE"));
 }
 
 TEST_F(DeviceProcessesTest, ExecutableFileOfTheDeviceRuns) {
@@ -87,6 +90,7 @@ TEST_F(DeviceProcessesTest, AnythingElseIsNotRunAndLogged) {
     ASSERT_EQ(logged.size(), 6u);
     for (const auto& entry : logged)
         EXPECT_EQ(entry.field("result"), "not run");
+    EXPECT_FALSE(device->state().get("process.last")) << "a program that did not run is not the last one started";
 }
 
 TEST_F(DeviceProcessesTest, ShortcutStartsItsTargetWithArguments) {
