@@ -25,6 +25,7 @@
 #include "device/DevicePower.h"
 #include "device/DeviceRadio.h"
 #include "device/DeviceRunAtTime.h"
+#include "device/DeviceUi.h"
 #include "device/DeviceSim.h"
 #include "device/DeviceTelephony.h"
 #include "device/DeviceWindowStation.h"
@@ -106,10 +107,13 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.windows_ = std::move(station);
     d.calendar_ = std::make_unique<DeviceCalendar>(layout.calendar(), *d.loop_, *d.windows_);
     d.runAtTime_ = std::make_unique<DeviceRunAtTime>(*d.state_, *d.log_);
+    d.ui_ = std::make_unique<DeviceUi>(
+        *d.windows_, *d.loop_,
+        ScreenMetrics{d.profile_.screenWidth, d.profile_.screenHeight, d.profile_.screenDpi}, layout.state() / "screens");
     d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
         *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,
         *d.bluetooth_, *d.audio_, *d.display_, *d.power_, *d.keyboard_, *d.phoneApp_, *d.events_, *d.windows_,
-        *d.loop_, *d.calendar_, *d.runAtTime_});
+        *d.loop_, *d.calendar_, *d.runAtTime_, *d.ui_});
 
     if (install == SelfInstall::Register) {
         fs::path self = selfBinary();

@@ -23,6 +23,7 @@ class DeviceProcesses;
 class DeviceProtection;
 class DeviceRegistry;
 class DeviceTelephony;
+class DeviceUi;
 class DeviceState;
 class ProgramInstalls;
 class SqliteDatabase;
@@ -67,6 +68,7 @@ public:
     [[nodiscard]] DeviceWindowStation& station() { return *windows_; }
     [[nodiscard]] DeviceMessageLoop& loop() { return *loop_; }
     [[nodiscard]] DeviceRunAtTime& runAtTime() { return *runAtTime_; }
+    [[nodiscard]] DeviceUi& ui() { return *ui_; }
 
     // Installs the known programs found in the folder: those the device has not installed yet, or all.
     // Returns the device paths installed.
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<CallEventListener> callListener_;
     std::unique_ptr<platform::Calendar> calendar_;
     std::unique_ptr<DeviceRunAtTime> runAtTime_;
+    std::unique_ptr<DeviceUi> ui_;  // borrows the station and the loop
     std::unique_ptr<platform::Platform> platform_;  // borrows all of the above
 };
 

@@ -16,6 +16,7 @@
 #include "platform/Registry.h"
 #include "platform/RunAtTime.h"
 #include "platform/Telephony.h"
+#include "platform/Ui.h"
 #include "platform/Windows.h"
 
 namespace cwx::platform {
@@ -41,6 +42,7 @@ struct Platform {
     MessageLoop& loop;
     Calendar& calendar;
     RunAtTime& runAtTime;
+    Ui& ui;
 };
 
 }  // namespace cwx::platform

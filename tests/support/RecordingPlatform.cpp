@@ -371,6 +371,10 @@ bool FakeWindowStation::postMessage(Hwnd window, std::uint32_t message, WParam w
 
 int RecordingMessageLoop::run() {
     record("run");
+    if (onRun) {
+        std::function<void()> act = onRun;  // what it does may start a nested loop
+        act();
+    }
     int code = quitCode_.value_or(0);
     quitCode_.reset();
     return code;

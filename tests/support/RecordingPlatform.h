@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "device/DeviceUi.h"
 #include "platform/Platform.h"
 #include "support/MemoryFileSystem.h"
 #include "support/MemoryRegistry.h"
@@ -270,6 +271,9 @@ class RecordingMessageLoop final : public platform::MessageLoop, public Recorder
 public:
     using Recorder::Recorder;
     std::function<void(std::uint32_t first, std::uint32_t last)> onDispatchPending;
+    // Called by run before it returns: what happens while a modal loop waits (a person's taps,
+    // timers coming due).
+    std::function<void()> onRun;
     int run() override;
     void postQuitMessage(int code) override;
     void dispatchPending(std::uint32_t first, std::uint32_t last) override;
@@ -338,11 +342,13 @@ struct TestPlatform {
     RecordingMessageLoop loop{log};
     FakeCalendar calendar{log};
     RecordingRunAtTime runAtTime{log};
+    // The headless screen's control model over the fake station and loop.
+    device::DeviceUi ui{windows, loop, device::ScreenMetrics{}};
 
     platform::Platform platform{clock,     files,     registry, processes, protection, telephony,
                                 radio,     sim,       bluetooth, audio,    display,    power,
                                 keyboard,  phoneApp,  events,    windows,  loop,
-                                calendar,  runAtTime};
+                                calendar,  runAtTime, ui};
 };
 
 }  // namespace cwx::test
