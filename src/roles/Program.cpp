@@ -8,6 +8,8 @@
 #include "store/SettingsFiles.h"
 #include "store/TagFile.h"
 #include "store/WideText.h"
+#include "ui/ModeMenu.h"
+#include "ui/ModePicker.h"
 #include "watcher/PhoneWatcher.h"
 
 namespace cwx {
@@ -22,8 +24,8 @@ int Program::run(const std::vector<std::wstring>& words) {
 
     RoleChoice choice = chooseRole(words);
     switch (choice.role) {
-    case Role::Picker: unavailable("the mode picker"); break;
-    case Role::Menu: unavailable("the mode menu"); break;
+    case Role::Picker: pickerRole(); break;
+    case Role::Menu: menuRole(); break;
     case Role::Tools: toolsRole(); break;
     case Role::WakeUp: wakeUpRole(); break;
     case Role::ReArm: SwitchScheduler(platform_, settings_).armNextWakeUp(); break;
@@ -59,6 +61,16 @@ void Program::setMode(std::wstring_view word) {
     }
     refreshCompanions(platform_.windows);
     applyMode(modePath);
+}
+
+void Program::pickerRole() {
+    UiContext context{platform_, settings_, folder_};
+    ModePicker(context).show();
+}
+
+void Program::menuRole() {
+    UiContext context{platform_, settings_, folder_};
+    ModeMenu(context, [this] { unavailable("the tools window"); }).show();
 }
 
 void Program::toolsRole() {

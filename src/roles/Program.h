@@ -25,6 +25,8 @@ public:
 
 private:
     void setMode(std::wstring_view word);
+    void pickerRole();
+    void menuRole();
     void toolsRole();
     void wakeUpRole();
     void applyMode(const std::wstring& modePath);

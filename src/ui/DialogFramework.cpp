@@ -1,0 +1,52 @@
+#include "ui/DialogFramework.h"
+
+#include "schedule/Companions.h"
+
+namespace cwx {
+
+void cacheScreenDpi(UiContext& context) {
+    if (context.dpi.x != 0)
+        return;
+    context.dpi.x = context.platform.ui.deviceCaps(platform::LOGPIXELSX);
+    context.dpi.y = context.platform.ui.deviceCaps(platform::LOGPIXELSY);
+}
+
+int displayScale(const ScreenDpi& dpi) { return dpi.x >= 192 ? 2 : 1; }
+
+namespace {
+std::wstring languagePath(std::wstring_view folder) {
+    return std::wstring(folder) + L"\\CWXLang\\CWXLang.txt";
+}
+}  // namespace
+
+LanguageFile::LanguageFile(platform::FileSystem& files, std::wstring_view folder) : file_(files) {
+    file_.load(languagePath(folder));
+}
+
+std::wstring LanguageFile::translate(std::wstring_view key) const { return file_.get(key, DefaultToKey::Yes); }
+
+std::wstring translate(platform::FileSystem& files, std::wstring_view folder, std::wstring_view key) {
+    LanguageFile language(files, folder);
+    return language.translate(key);
+}
+
+void openDialog(UiContext& context, std::wstring_view caption, SingleWindow single, platform::WindowProc proc) {
+    cacheScreenDpi(context);
+    if (single == SingleWindow::Yes) {
+        platform::Hwnd shown = findTopLevelWindow(context.platform.windows, caption);
+        if (shown != 0) {
+            context.platform.windows.setForegroundWindow(shown);
+            return;
+        }
+    }
+    (void)context.platform.ui.dialogBox(caption, dialogColors, std::move(proc));
+}
+
+bool handleCommonMessage(platform::Ui& ui, platform::Hwnd dialog, std::uint32_t message) {
+    if (message != platform::WM_CLOSE)
+        return false;
+    ui.endDialog(dialog, 0);
+    return true;
+}
+
+}  // namespace cwx
