@@ -1,0 +1,144 @@
+#include "ui/ModePicker.h"
+
+#include "UiFixture.h"
+
+namespace cwx::test {
+namespace {
+
+using platform::Hwnd;
+using platform::Rect;
+
+// What a person does while the picker shows: starts the program again (a step request), or
+// lets a timer period pass.
+enum class Act { Step, Tick };
+
+class ModePickerTest : public UiFixture {
+protected:
+    ModePickerTest() {
+        for (int mode = 1; mode <= 5; ++mode)
+            nameMode(mode, L"Mode " + std::to_wstring(mode));
+    }
+    // Shows the picker and acts on it in order; the names it shows after each act are kept.
+    void showPicker(const std::vector<Act>& acts) {
+        whileShown([this, acts](Hwnd dialog) {
+            shownDialog = dialog;
+            shownRect = *test.ui.dialogRect(dialog);
+            names.push_back(test.ui.shownTexts(dialog).at(0));
+            nameRect = test.ui.controls(dialog).at(0).rect;
+            for (Act act : acts) {
+                if (act == Act::Step)
+                    test.windows.sendMessage(dialog, WM_CWX_STEP_PICKER, 0, 0);
+                else
+                    EXPECT_TRUE(test.loop.fireTimer(dialog, ModePicker::timerId));
+                if (!test.ui.dialogs().empty())
+                    names.push_back(test.ui.shownTexts(dialog).at(0));
+            }
+        });
+        ModePicker(context).show();
+    }
+
+    std::vector<std::wstring> names;
+    Hwnd shownDialog = 0;
+    Rect shownRect;
+    Rect nameRect;
+};
+
+TEST_F(ModePickerTest, ShowsTheDefaultModeCentredWithItsTimer) {
+    setGlobal(L"DefaultMode", L"3");
+    showPicker({});
+    EXPECT_EQ(names, std::vector<std::wstring>{L"Mode 3"});
+    // Built-in 32 x 32 pictures at scale 1 on a 240 x 320 screen.
+    EXPECT_EQ(shownRect, (Rect{59, 134, 122, 54}));
+    EXPECT_EQ(nameRect, (Rect{52, 19, 80, 20}));
+    EXPECT_GE(indexOf("setTimer " + std::to_string(shownDialog) + " 1 1500"), 0);
+    EXPECT_EQ(test.windows.findWindow(std::nullopt, L"CWXGraph"), 0u) << "the dialog is gone after it ends";
+}
+
+TEST_F(ModePickerTest, StepRequestsGoToTheNextModeThatExists) {
+    struct Case {
+        std::vector<int> missing;
+        std::wstring defaultMode;
+        int steps;
+        std::vector<std::wstring> shown;
+    };
+    const std::vector<Case> cases = {
+        {{}, L"4", 4, {L"Mode 4", L"Mode 5", L"Mode 1", L"Mode 2", L"Mode 3"}},
+        {{3}, L"2", 1, {L"Mode 2", L"Mode 1"}},
+        {{}, L"7", 1, {L"Mode 7", L"Mode 1"}},
+    };
+    for (const auto& c : cases) {
+        UiFixture::test.files.put(modeFilePath(kFolder, 7), *test.files.readFile(modeFilePath(kFolder, 1)));
+        nameMode(7, L"Mode 7");
+        for (int mode : c.missing)
+            removeMode(mode);
+        setGlobal(L"DefaultMode", c.defaultMode);
+        names.clear();
+        showPicker(std::vector<Act>(std::size_t(c.steps), Act::Step));
+        EXPECT_EQ(names, c.shown);
+        removeMode(7);
+        for (int mode : c.missing)
+            UiFixture::test.files.put(modeFilePath(kFolder, mode), *test.files.readFile(modeFilePath(kFolder, 1)));
+    }
+}
+
+TEST_F(ModePickerTest, WithoutAStepTheFirstTickReappliesTheDefaultAndCloses) {
+    setGlobal(L"DefaultMode", L"2");
+    setGlobal(L"SwitchOption", L"0");
+    Hwnd tray = addTray();
+    test.log.clear();
+    showPicker({Act::Tick});
+    EXPECT_EQ(volume(), 0x66666666u);
+    EXPECT_EQ(global(L"DefaultMode"), L"2");
+    EXPECT_EQ(global(L"SwitchOption"), L"1");
+    EXPECT_EQ(defaultModeAtRefresh, L"2");
+    auto applied = indexOf("waveOutSetVolume");
+    auto told = indexOf("sendMessage " + std::to_string(tray) + " 1576 0 0");
+    ASSERT_GE(applied, 0);
+    EXPECT_GT(told, applied);
+    EXPECT_TRUE(test.log.starting("ceRunAppAtTime").empty()) << "the picker arms nothing";
+    EXPECT_TRUE(test.ui.dialogs().empty());
+    EXPECT_FALSE(test.log.starting("killTimer").empty());
+}
+
+TEST_F(ModePickerTest, AStepDelaysTheApplyByOneTickAndTheShownModeIsApplied) {
+    setGlobal(L"DefaultMode", L"3");
+    showPicker({Act::Step, Act::Tick});
+    EXPECT_EQ(global(L"DefaultMode"), L"3") << "the first tick after a step only re-arms";
+    EXPECT_EQ(volume(), 0u);
+    EXPECT_TRUE(test.ui.dialogs().empty()) << "the recording loop ends the modal loop after acting";
+
+    showPicker({Act::Step, Act::Tick, Act::Tick});
+    EXPECT_EQ(global(L"DefaultMode"), L"4");
+    EXPECT_EQ(volume(), 0xFFFFFFFFu);
+}
+
+TEST_F(ModePickerTest, CloseAppliesNothing) {
+    setGlobal(L"DefaultMode", L"2");
+    const auto writesBefore = test.registry.writes.size();
+    whileShown([this](Hwnd dialog) { test.windows.sendMessage(dialog, platform::WM_CLOSE, 0, 0); });
+    ModePicker(context).show();
+    EXPECT_EQ(test.registry.writes.size(), writesBefore);
+    EXPECT_TRUE(test.ui.dialogs().empty());
+}
+
+TEST_F(ModePickerTest, ASecondStartStepsTheShownPickerAndBringsItForward) {
+    std::vector<std::uint32_t> received;
+    Hwnd shown = test.windows.createWindow(L"Dialog", L"CWXGraph", 0,
+                                           [&](Hwnd, std::uint32_t message, platform::WParam, platform::LParam) {
+                                               received.push_back(message);
+                                               return platform::LResult(0);
+                                           });
+    test.windows.createWindow(L"Other", L"Other", 0, nullptr);
+    bool opened = false;
+    whileShown([&](Hwnd) { opened = true; });
+    ModePicker(context).show();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(received, std::vector<std::uint32_t>{1027});
+    auto sent = indexOf("sendMessage " + std::to_string(shown) + " 1027 0 0");
+    auto forward = indexOf("setForegroundWindow " + std::to_string(shown));
+    ASSERT_GE(sent, 0);
+    EXPECT_GT(forward, sent);
+}
+
+}  // namespace
+}  // namespace cwx::test
