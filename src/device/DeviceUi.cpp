@@ -90,6 +90,8 @@ LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LP
         std::filesystem::create_directories(snapshotFolder_, error);
         return savePng(render(window), snapshotFolder_ / (std::to_string(window) + ".png")) ? 1 : 0;
     }
+    if (message == WM_CWX_TAP)
+        return tapControl(window, Hwnd(lParam)) ? 1 : 0;
     platform::WindowProc proc = found->second.proc;  // the procedure may end its dialog
     return proc ? proc(window, message, wParam, lParam) : 0;
 }
@@ -227,15 +229,21 @@ std::vector<std::wstring> DeviceUi::shownTexts(Hwnd dialog) {
 }
 
 bool DeviceUi::tapButton(Hwnd dialog, std::wstring_view text) {
-    if (!isVisible(dialog))
-        return false;
-    for (const ControlView& view : controls(dialog)) {
-        if (view.kind != platform::ControlKind::PushButton || !view.visible || !view.enabled || view.text != text)
-            continue;
-        windows_.sendMessage(dialog, platform::WM_COMMAND, WParam(platform::BN_CLICKED) << 16, LParam(view.handle));
-        return true;
-    }
+    for (const ControlView& view : controls(dialog))
+        if (view.text == text && tapControl(dialog, view.handle))
+            return true;
     return false;
+}
+
+bool DeviceUi::tapControl(Hwnd dialog, Hwnd control) {
+    auto found = controls_.find(control);
+    if (!isVisible(dialog) || found == controls_.end() || found->second.dialog != dialog)
+        return false;
+    const Control& tapped = found->second;
+    if (tapped.kind != platform::ControlKind::PushButton || !tapped.visible || !tapped.enabled)
+        return false;
+    windows_.sendMessage(dialog, platform::WM_COMMAND, WParam(platform::BN_CLICKED) << 16, LParam(control));
+    return true;
 }
 
 void DeviceUi::drawText(Image& image, Rect rect, const std::wstring& text, bool centred, ColorRef color) {

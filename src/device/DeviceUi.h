@@ -14,6 +14,9 @@ namespace cwx::device {
 // Sent to a dialog of another process by `cwxdevice screenshot`: the owner writes the dialog
 // as drawn now to <snapshot folder>/<handle>.png and answers 1.
 inline constexpr std::uint32_t WM_CWX_SNAPSHOT = 0x7F01;
+// Sent to a dialog by `cwxdevice tap`: the owner taps the control whose handle is lParam as a
+// person would (only a visible, enabled push button of a visible dialog) and answers 1, else 0.
+inline constexpr std::uint32_t WM_CWX_TAP = 0x7F02;
 
 struct ScreenMetrics {
     int width = 240;
@@ -70,6 +73,8 @@ public:
     // Taps the visible, enabled push button showing the text in a visible dialog: its dialog
     // gets WM_COMMAND with the button's handle. false when there is no such button.
     bool tapButton(platform::Hwnd dialog, std::wstring_view text);
+    // Taps one control of a dialog the same way.
+    bool tapControl(platform::Hwnd dialog, platform::Hwnd control);
     // The dialog drawn as it shows now.
     [[nodiscard]] Image render(platform::Hwnd dialog);
 

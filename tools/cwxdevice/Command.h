@@ -60,6 +60,8 @@ private:
 [[nodiscard]] Command logCommand();
 [[nodiscard]] Command windowsCommand();
 [[nodiscard]] Command sendCommand();
+[[nodiscard]] Command tapCommand();
+[[nodiscard]] Command screenshotCommand();
 [[nodiscard]] Command companionCommand();
 [[nodiscard]] Command stateCommand();
 [[nodiscard]] Command btTrayCommand();

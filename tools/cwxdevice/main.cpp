@@ -16,6 +16,7 @@ std::vector<Command> commandTable() {
     return {
         cwx::tool::initCommand(), cwx::tool::regCommand(), cwx::tool::pathCommand(), cwx::tool::timeCommand(),
         cwx::tool::logCommand(), cwx::tool::windowsCommand(), cwx::tool::sendCommand(),
+        cwx::tool::tapCommand(), cwx::tool::screenshotCommand(),
         cwx::tool::windowCommand(), cwx::tool::companionCommand(), cwx::tool::stateCommand(),
         cwx::tool::btTrayCommand(),
         cwx::tool::protectCommand(), cwx::tool::calendarCommand(), cwx::tool::runCommand(),
