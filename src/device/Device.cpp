@@ -108,7 +108,7 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.calendar_ = std::make_unique<DeviceCalendar>(layout.calendar(), *d.loop_, *d.windows_);
     d.runAtTime_ = std::make_unique<DeviceRunAtTime>(*d.state_, *d.log_);
     d.ui_ = std::make_unique<DeviceUi>(
-        *d.windows_, *d.loop_,
+        *d.windows_, *d.loop_, *d.files_,
         ScreenMetrics{d.profile_.screenWidth, d.profile_.screenHeight, d.profile_.screenDpi}, layout.state() / "screens");
     d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
         *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,

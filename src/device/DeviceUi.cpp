@@ -35,9 +35,9 @@ Image builtInPicture(int mode, int size) {
 }
 }  // namespace
 
-DeviceUi::DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, ScreenMetrics screen,
-                   std::filesystem::path snapshotFolder)
-    : windows_(windows), loop_(loop), screen_(screen), snapshotFolder_(std::move(snapshotFolder)) {}
+DeviceUi::DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, platform::FileSystem& files,
+                   ScreenMetrics screen, std::filesystem::path snapshotFolder)
+    : windows_(windows), loop_(loop), files_(files), screen_(screen), snapshotFolder_(std::move(snapshotFolder)) {}
 
 int DeviceUi::deviceCaps(int index) {
     return index == platform::LOGPIXELSX || index == platform::LOGPIXELSY ? screen_.dpi : 0;
@@ -150,9 +150,17 @@ bool DeviceUi::redrawWindow(Hwnd window) {
     return true;
 }
 
-platform::Picture DeviceUi::loadImageFile(std::wstring_view) {
-    // No image decoder on the headless screen yet: every file reads as not decodable.
-    return 0;
+platform::Picture DeviceUi::loadImageFile(std::wstring_view path) {
+    // The headless screen decodes BMP only so far; other formats read as not decodable.
+    auto bytes = files_.readFile(path);
+    if (!bytes)
+        return 0;
+    auto image = decodeBmp(*bytes);
+    if (!image)
+        return 0;
+    platform::Picture picture = nextPicture_++;
+    pictures_[picture] = std::move(*image);
+    return picture;
 }
 
 platform::Picture DeviceUi::loadImageResource(int id) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/Image.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageLoop.h"
 #include "platform/Ui.h"
 
@@ -31,8 +32,9 @@ struct ScreenMetrics {
 // exactly what a real tap sends.
 class DeviceUi final : public platform::Ui {
 public:
-    DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, ScreenMetrics screen,
-             std::filesystem::path snapshotFolder = {});
+    // Picture files are read through files.
+    DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, platform::FileSystem& files,
+             ScreenMetrics screen, std::filesystem::path snapshotFolder = {});
 
     int deviceCaps(int index) override;
     int systemMetrics(int index) override;
@@ -101,6 +103,7 @@ private:
 
     platform::WindowStation& windows_;
     platform::MessageLoop& loop_;
+    platform::FileSystem& files_;
     ScreenMetrics screen_;
     std::filesystem::path snapshotFolder_;
     std::map<platform::Hwnd, Dialog> dialogs_;

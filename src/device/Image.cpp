@@ -76,6 +76,45 @@ std::string zlibStored(const std::string& raw) {
 
 }  // namespace
 
+namespace {
+std::uint32_t little(std::string_view bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+    return value;
+}
+}  // namespace
+
+std::optional<Image> decodeBmp(std::string_view bytes) {
+    if (bytes.size() < 54 || bytes.substr(0, 2) != "BM")
+        return std::nullopt;
+    std::size_t offset = little(bytes, 10, 4);
+    int width = static_cast<std::int32_t>(little(bytes, 18, 4));
+    int height = static_cast<std::int32_t>(little(bytes, 22, 4));
+    int bits = int(little(bytes, 28, 2));
+    bool topDown = height < 0;
+    height = topDown ? -height : height;
+    if (little(bytes, 30, 4) != 0 || (bits != 24 && bits != 32) || width <= 0 || height <= 0 || width > 4096 ||
+        height > 4096)
+        return std::nullopt;
+    std::size_t stride = (std::size_t(width) * std::size_t(bits / 8) + 3) / 4 * 4;
+    if (offset + stride * std::size_t(height) > bytes.size())
+        return std::nullopt;
+    Image image(width, height, 0);
+    for (int y = 0; y < height; ++y) {
+        std::size_t row = offset + stride * std::size_t(topDown ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            std::size_t at = row + std::size_t(x) * std::size_t(bits / 8);
+            // Stored blue, green, red: 0x00BBGGRR is the same three bytes read little-endian backwards.
+            platform::ColorRef blue = static_cast<unsigned char>(bytes[at]);
+            platform::ColorRef green = static_cast<unsigned char>(bytes[at + 1]);
+            platform::ColorRef red = static_cast<unsigned char>(bytes[at + 2]);
+            image.set(x, y, (blue << 16) | (green << 8) | red);
+        }
+    }
+    return image;
+}
+
 bool savePng(const Image& image, const std::filesystem::path& file) {
     std::string header;
     putBig32(header, std::uint32_t(image.width));

@@ -343,7 +343,7 @@ struct TestPlatform {
     FakeCalendar calendar{log};
     RecordingRunAtTime runAtTime{log};
     // The headless screen's control model over the fake station and loop.
-    device::DeviceUi ui{windows, loop, device::ScreenMetrics{}};
+    device::DeviceUi ui{windows, loop, files, device::ScreenMetrics{}};
 
     platform::Platform platform{clock,     files,     registry, processes, protection, telephony,
                                 radio,     sim,       bluetooth, audio,    display,    power,

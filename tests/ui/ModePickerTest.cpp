@@ -140,5 +140,52 @@ TEST_F(ModePickerTest, ASecondStartStepsTheShownPickerAndBringsItForward) {
     EXPECT_GT(forward, sent);
 }
 
+// A 24-bit BMP of one colour (0x00BBGGRR).
+std::string bmp(int width, int height, platform::ColorRef color) {
+    std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+    std::string bytes(54 + stride * std::size_t(height), '\0');
+    auto put = [&](std::size_t at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, std::uint32_t(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, std::uint32_t(width), 4);
+    put(22, std::uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            put(54 + stride * std::size_t(y) + std::size_t(x) * 3, ((color & 0xFF) << 16) | (color & 0xFF00) | (color >> 16), 3);
+    return bytes;
+}
+
+TEST_F(ModePickerTest, ModeOnesPictureFileSetsTheLayoutAndEachModeDrawsItsOwnPicture) {
+    const std::wstring icons = std::wstring(kFolder) + L"\\CWXIcons\\";
+    test.files.put(icons + L"1.bmp", bmp(100, 40, 0x0000FF));
+    test.files.put(icons + L"2.bmp", "not a picture");
+    test.files.put(icons + L"3.bmp", bmp(20, 20, 0x00FF00));
+    struct Case {
+        std::wstring mode;
+        platform::ColorRef shown;
+    };
+    for (const Case& c : std::vector<Case>{{L"1", 0x0000FF}, {L"2", 0xFFFFFF}, {L"3", 0x00FF00}}) {
+        setGlobal(L"DefaultMode", c.mode);
+        device::Image shot;
+        whileShown([&](Hwnd dialog) {
+            shownRect = *test.ui.dialogRect(dialog);
+            nameRect = test.ui.controls(dialog).at(0).rect;
+            shot = test.ui.render(dialog);
+        });
+        ModePicker(context).show();
+        EXPECT_EQ(shownRect, (Rect{25, 100, 190, 122})) << "laid out on mode 1's picture";
+        EXPECT_EQ(nameRect.x, 120);
+        EXPECT_EQ(shot.at(13, 26), c.shown) << "mode " << std::string(c.mode.begin(), c.mode.end());
+    }
+}
+
 }  // namespace
 }  // namespace cwx::test
