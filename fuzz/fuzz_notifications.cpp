@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "store/NotificationEntries.h"
 #include "store/TagFile.h"
 #include "support/MemoryFileSystem.h"
@@ -31,15 +32,6 @@ std::wstring wideFrom(FuzzedDataProvider& data, std::size_t maxLength) {
     }
     return text;
 }
-
-// A broken expectation stops the run with the line that found it.
-#define CHECK(condition)                                                   \
-    do {                                                                   \
-        if (!(condition)) {                                                \
-            std::fprintf(stderr, "check failed, line %d: %s\n", __LINE__, #condition); \
-            std::abort();                                                  \
-        }                                                                  \
-    } while (false)
 
 }  // namespace
 

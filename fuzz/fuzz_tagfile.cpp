@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "store/TagFile.h"
 #include "store/WideText.h"
 #include "support/MemoryFileSystem.h"
@@ -43,15 +44,6 @@ std::wstring savedForm(const std::wstring& text) {
     out = cwx::widenBytes(cwx::narrowText(out));
     return out.substr(0, out.find(L'\0'));
 }
-
-// A broken expectation stops the run with the line that found it.
-#define CHECK(condition)                                                   \
-    do {                                                                   \
-        if (!(condition)) {                                                \
-            std::fprintf(stderr, "check failed, line %d: %s\n", __LINE__, #condition); \
-            std::abort();                                                  \
-        }                                                                  \
-    } while (false)
 
 }  // namespace
 

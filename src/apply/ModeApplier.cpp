@@ -59,19 +59,12 @@ void ModeApplier::apply(std::wstring_view modePath) {
         settings_.setHeadsetState(number(mode, L"Headset State"));
     }
     const bool batteryBacklight = isEnabled(mode, L"EnableBckLightBatt");
-    if (batteryBacklight) {
-        settings_.setBacklightOnTap(PowerSource::Battery, number(mode, L"BacklightOnTap"));
-        settings_.setBacklightTimeoutUnchecked(PowerSource::Battery, number(mode, L"BatteryTimeoutUncheckedBatt"));
-        settings_.setBacklightTimeout(PowerSource::Battery, number(mode, L"BatteryTimeout"));
-        settings_.setBacklightLevel(PowerSource::Battery, number(mode, L"Brightness"));
-    }
+    if (batteryBacklight)
+        applyBacklight(mode, PowerSource::Battery, {L"BacklightOnTap", L"BatteryTimeoutUncheckedBatt", L"BatteryTimeout", L"Brightness"});
     const bool externalBacklight = isEnabled(mode, L"EnableBckLightAC");
-    if (externalBacklight) {
-        settings_.setBacklightOnTap(PowerSource::External, number(mode, L"BacklightOnTapAC"));
-        settings_.setBacklightTimeoutUnchecked(PowerSource::External, number(mode, L"BatteryTimeoutUncheckedAC"));
-        settings_.setBacklightTimeout(PowerSource::External, number(mode, L"BatteryTimeoutAC"));
-        settings_.setBacklightLevel(PowerSource::External, number(mode, L"ACBrightness"));
-    }
+    if (externalBacklight)
+        applyBacklight(mode, PowerSource::External,
+                       {L"BacklightOnTapAC", L"BatteryTimeoutUncheckedAC", L"BatteryTimeoutAC", L"ACBrightness"});
     const bool suspend = isEnabled(mode, L"EnablePower");
     if (suspend) {
         settings_.setSuspendTimeout(PowerSource::Battery, number(mode, L"PowerBatt"));
@@ -103,6 +96,13 @@ void ModeApplier::apply(std::wstring_view modePath) {
     if (radioAndBluetooth)
         setRadioState(mode);
     mode.close();
+}
+
+void ModeApplier::applyBacklight(const TagFile& mode, PowerSource source, const BacklightKeys& keys) {
+    settings_.setBacklightOnTap(source, number(mode, keys.onTap));
+    settings_.setBacklightTimeoutUnchecked(source, number(mode, keys.timeoutUnchecked));
+    settings_.setBacklightTimeout(source, number(mode, keys.timeout));
+    settings_.setBacklightLevel(source, number(mode, keys.level));
 }
 
 void ModeApplier::setRadioState(const TagFile& mode) {

@@ -16,6 +16,14 @@ public:
     void applyNotifications(std::wstring_view modePath);
 
 private:
+    // Mode keys of one power source's backlight: tap, kept timeout, timeout, level.
+    struct BacklightKeys {
+        std::wstring_view onTap;
+        std::wstring_view timeoutUnchecked;
+        std::wstring_view timeout;
+        std::wstring_view level;
+    };
+    void applyBacklight(const class TagFile& mode, PowerSource source, const BacklightKeys& keys);
     void setRadioState(const class TagFile& mode);
     platform::Platform& platform_;
     DeviceSettings& settings_;
