@@ -7,7 +7,7 @@
 
 #include "apply/ModeApplier.h"
 #include "apply/PlatformDeviceSettings.h"
-#include "device/Device.h"
+#include "device/assembly/Device.h"
 #include "store/SettingsFiles.h"
 #include "store/TagFile.h"
 

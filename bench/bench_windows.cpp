@@ -11,10 +11,10 @@
 #include <functional>
 #include <memory>
 
-#include "device/CompanionStandIn.h"
-#include "device/DeviceLog.h"
-#include "device/DeviceMessageLoop.h"
-#include "device/DeviceWindowStation.h"
+#include "device/station/CompanionStandIn.h"
+#include "device/core/DeviceLog.h"
+#include "device/station/DeviceMessageLoop.h"
+#include "device/station/DeviceWindowStation.h"
 #include "schedule/Companions.h"
 
 namespace {

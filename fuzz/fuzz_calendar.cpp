@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "device/CalendarFile.h"
-#include "device/CalendarRestriction.h"
-#include "device/CivilTime.h"
-#include "device/DeviceText.h"
+#include "device/calendar/CalendarFile.h"
+#include "device/calendar/CalendarRestriction.h"
+#include "device/core/CivilTime.h"
+#include "device/core/DeviceText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

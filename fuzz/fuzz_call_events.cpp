@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "device/CallEvents.h"
+#include "device/phone/CallEvents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "device/DeviceClock.h"
-#include "device/DeviceText.h"
-#include "device/ShortcutFile.h"
+#include "device/core/DeviceClock.h"
+#include "device/core/DeviceText.h"
+#include "device/process/ShortcutFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

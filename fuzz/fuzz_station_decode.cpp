@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "device/StationProtocol.h"
+#include "device/station/StationProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "apply/PlatformDeviceSettings.h"
-#include "device/Device.h"
-#include "device/StarterHandoff.h"
+#include "device/assembly/Device.h"
+#include "device/process/StarterHandoff.h"
 #include "roles/Program.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // CWXToolsShortCut: starts CWXTools from its own folder in its tools role.
 #include <string>
 
-#include "device/Device.h"
+#include "device/assembly/Device.h"
 #include "shortcut/ShortcutLauncher.h"
 
 int main() {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "device/DeviceLog.h"
-#include "device/DeviceProfile.h"
+#include "device/core/DeviceLog.h"
+#include "device/core/DeviceProfile.h"
 #include "platform/Telephony.h"
 #include "support/MemoryDeviceState.h"
 

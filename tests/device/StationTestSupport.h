@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device/DeviceMessageLoop.h"
-#include "device/DeviceWindowStation.h"
+#include "device/station/DeviceMessageLoop.h"
+#include "device/station/DeviceWindowStation.h"
 
 namespace cwx::test {
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <sstream>
 
-#include "device/Device.h"
-#include "device/DeviceProtection.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceProtection.h"
 #include "e2e/E2eDevice.h"
 #include "store/SettingsFiles.h"
 

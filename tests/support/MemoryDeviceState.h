@@ -2,7 +2,7 @@
 #include <map>
 #include <string>
 
-#include "device/DeviceState.h"
+#include "device/core/DeviceState.h"
 
 namespace cwx::test {
 

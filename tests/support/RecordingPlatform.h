@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "device/DeviceUi.h"
+#include "device/screen/DeviceUi.h"
 #include "platform/Platform.h"
 #include "support/MemoryFileSystem.h"
 #include "support/MemoryRegistry.h"

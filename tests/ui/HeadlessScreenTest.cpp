@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "UiFixture.h"
-#include "device/Device.h"
-#include "device/DeviceMessageLoop.h"
-#include "device/DeviceUi.h"
+#include "device/assembly/Device.h"
+#include "device/station/DeviceMessageLoop.h"
+#include "device/screen/DeviceUi.h"
 #include "device/TempFolder.h"
 #include "schedule/Companions.h"
 #include "ui/ModeMenu.h"

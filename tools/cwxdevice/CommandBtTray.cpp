@@ -1,6 +1,6 @@
 #include "CommandBtTray.h"
 
-#include "device/WidcommTray.h"
+#include "device/phone/WidcommTray.h"
 
 namespace cwx::tools {
 
@@ -23,10 +23,10 @@ int runBtTrayCommand(std::span<const std::string> args, const device::DeviceProf
 #include <iostream>
 
 #include "Command.h"
-#include "device/Device.h"
-#include "device/DeviceMessageLoop.h"
-#include "device/DeviceRegistry.h"
-#include "device/DeviceWindowStation.h"
+#include "device/assembly/Device.h"
+#include "device/station/DeviceMessageLoop.h"
+#include "device/core/DeviceRegistry.h"
+#include "device/station/DeviceWindowStation.h"
 
 namespace cwx::tool {
 

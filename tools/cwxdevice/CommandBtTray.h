@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
-#include "device/DeviceLog.h"
-#include "device/DeviceProfile.h"
+#include "device/core/DeviceLog.h"
+#include "device/core/DeviceProfile.h"
 #include "platform/MessageLoop.h"
 #include "platform/Registry.h"
 #include "platform/Windows.h"

@@ -9,11 +9,11 @@
 #include <ostream>
 
 #include "Command.h"
-#include "device/CalendarFile.h"
-#include "device/CivilTime.h"
-#include "device/Device.h"
-#include "device/DeviceClock.h"
-#include "device/DeviceText.h"
+#include "device/calendar/CalendarFile.h"
+#include "device/core/CivilTime.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceClock.h"
+#include "device/core/DeviceText.h"
 
 namespace cwx::tool {
 

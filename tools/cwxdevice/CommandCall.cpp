@@ -3,10 +3,10 @@
 #include <ostream>
 
 #include "Command.h"
-#include "device/CallEvents.h"
-#include "device/Device.h"
-#include "device/DeviceLog.h"
-#include "device/StandInState.h"
+#include "device/phone/CallEvents.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceLog.h"
+#include "device/core/StandInState.h"
 #include "platform/Telephony.h"
 
 namespace cwx::tool {

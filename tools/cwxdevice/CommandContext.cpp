@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "device/Device.h"
+#include "device/assembly/Device.h"
 
 namespace cwx::tool {
 

@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "Command.h"
-#include "device/Device.h"
-#include "device/DeviceSetup.h"
-#include "device/DeviceText.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceSetup.h"
+#include "device/core/DeviceText.h"
 
 namespace cwx::tool {
 

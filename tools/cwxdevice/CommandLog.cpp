@@ -1,8 +1,8 @@
 #include <ostream>
 
 #include "Command.h"
-#include "device/Device.h"
-#include "device/DeviceLog.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceLog.h"
 
 namespace cwx::tool {
 

@@ -1,9 +1,9 @@
 #include <ostream>
 
 #include "Command.h"
-#include "device/Device.h"
-#include "device/DeviceFileSystem.h"
-#include "device/DeviceText.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceFileSystem.h"
+#include "device/core/DeviceText.h"
 
 namespace cwx::tool {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "Command.h"
-#include "device/Device.h"
-#include "device/DeviceProtection.h"
-#include "device/DeviceText.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceProtection.h"
+#include "device/core/DeviceText.h"
 #include "platform/Registry.h"
 
 namespace cwx::tool {

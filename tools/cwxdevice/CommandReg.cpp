@@ -3,9 +3,9 @@
 #include <ostream>
 
 #include "Command.h"
-#include "device/Device.h"
-#include "device/DeviceRegistry.h"
-#include "device/DeviceText.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceRegistry.h"
+#include "device/core/DeviceText.h"
 
 namespace cwx::tool {
 

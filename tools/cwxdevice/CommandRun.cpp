@@ -3,11 +3,11 @@
 #include "Command.h"
 #include "RunAtTimeFiring.h"
 #include "RunUntilStopped.h"
-#include "device/Device.h"
-#include "device/DeviceClock.h"
-#include "device/DeviceMessageLoop.h"
-#include "device/DeviceRunAtTime.h"
-#include "device/DeviceText.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceClock.h"
+#include "device/station/DeviceMessageLoop.h"
+#include "device/calendar/DeviceRunAtTime.h"
+#include "device/core/DeviceText.h"
 
 namespace cwx::tool {
 

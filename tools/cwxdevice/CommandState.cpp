@@ -1,6 +1,6 @@
 #include "CommandState.h"
 
-#include "device/DeviceReport.h"
+#include "device/core/DeviceReport.h"
 
 namespace cwx::tools {
 
@@ -22,8 +22,8 @@ int runStateCommand(std::span<const std::string> args, device::DeviceState& stat
 }  // namespace cwx::tools
 
 #include "Command.h"
-#include "device/Device.h"
-#include "device/DeviceRegistry.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceRegistry.h"
 
 namespace cwx::tool {
 

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "device/DeviceState.h"
+#include "device/core/DeviceState.h"
 #include "platform/Registry.h"
 
 namespace cwx::tools {

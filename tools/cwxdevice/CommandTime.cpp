@@ -3,8 +3,8 @@
 
 #include "Command.h"
 #include "RunAtTimeFiring.h"
-#include "device/Device.h"
-#include "device/DeviceClock.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceClock.h"
 
 namespace cwx::tool {
 

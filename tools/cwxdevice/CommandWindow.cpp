@@ -11,11 +11,11 @@
 
 #include "Command.h"
 #include "RunUntilStopped.h"
-#include "device/Device.h"
-#include "device/DeviceLog.h"
-#include "device/DeviceMessageLoop.h"
-#include "device/DeviceText.h"
-#include "device/DeviceWindowStation.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceLog.h"
+#include "device/station/DeviceMessageLoop.h"
+#include "device/core/DeviceText.h"
+#include "device/station/DeviceWindowStation.h"
 
 namespace cwx::tool {
 

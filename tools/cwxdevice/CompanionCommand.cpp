@@ -5,11 +5,11 @@
 #include "WindowCommands.h"
 #include "Command.h"
 #include "RunUntilStopped.h"
-#include "device/Device.h"
-#include "device/CompanionStandIn.h"
-#include "device/DeviceLog.h"
-#include "device/DeviceMessageLoop.h"
-#include "device/DeviceWindowStation.h"
+#include "device/assembly/Device.h"
+#include "device/station/CompanionStandIn.h"
+#include "device/core/DeviceLog.h"
+#include "device/station/DeviceMessageLoop.h"
+#include "device/station/DeviceWindowStation.h"
 
 namespace cwx::tool {
 

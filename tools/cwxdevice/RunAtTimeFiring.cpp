@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "device/DetachedSpawn.h"
-#include "device/Device.h"
-#include "device/DeviceClock.h"
-#include "device/DeviceRunAtTime.h"
-#include "device/DeviceText.h"
+#include "device/process/DetachedSpawn.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceClock.h"
+#include "device/calendar/DeviceRunAtTime.h"
+#include "device/core/DeviceText.h"
 
 namespace cwx::tool {
 

@@ -5,7 +5,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include "device/DeviceMessageLoop.h"
+#include "device/station/DeviceMessageLoop.h"
 
 namespace cwx::tool {
 

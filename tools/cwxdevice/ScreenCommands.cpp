@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Command.h"
-#include "device/Device.h"
-#include "device/DeviceText.h"
-#include "device/DeviceUi.h"
-#include "device/DeviceWindowStation.h"
+#include "device/assembly/Device.h"
+#include "device/core/DeviceText.h"
+#include "device/screen/DeviceUi.h"
+#include "device/station/DeviceWindowStation.h"
 
 namespace cwx::tool {
 

@@ -12,9 +12,9 @@
 #include <type_traits>
 #include <optional>
 
-#include "device/Device.h"
-#include "device/DeviceWindowStation.h"
-#include "device/DeviceText.h"
+#include "device/assembly/Device.h"
+#include "device/station/DeviceWindowStation.h"
+#include "device/core/DeviceText.h"
 
 namespace cwx::tool {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Command.h"
-#include "device/DeviceLayout.h"
+#include "device/core/DeviceLayout.h"
 
 namespace {
 

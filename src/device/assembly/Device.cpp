@@ -1,0 +1,164 @@
+#include "device/assembly/Device.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "device/phone/CallEvents.h"
+#include "device/core/DeviceClock.h"
+#include "device/station/DeviceEvents.h"
+#include "device/core/DeviceFileSystem.h"
+#include "device/core/DeviceLog.h"
+#include "device/process/DeviceProcesses.h"
+#include "device/core/DeviceProtection.h"
+#include "device/core/DeviceRegistry.h"
+#include "device/core/DeviceSetup.h"
+#include "device/core/DeviceText.h"
+#include "device/sound/DeviceAudio.h"
+#include "device/calendar/DeviceCalendar.h"
+#include "device/phone/DeviceBluetooth.h"
+#include "device/screen/DeviceDisplay.h"
+#include "device/screen/DeviceKeyboard.h"
+#include "device/station/DeviceMessageLoop.h"
+#include "device/phone/DevicePhoneApp.h"
+#include "device/screen/DevicePower.h"
+#include "device/phone/DeviceRadio.h"
+#include "device/calendar/DeviceRunAtTime.h"
+#include "device/screen/DeviceUi.h"
+#include "device/phone/DeviceSim.h"
+#include "device/phone/DeviceTelephony.h"
+#include "device/station/DeviceWindowStation.h"
+#include "device/process/ProgramInstalls.h"
+#include "device/core/SqliteDatabase.h"
+#include "device/core/SqliteDeviceState.h"
+
+namespace cwx::device {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<DeviceProfile> readProfile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseProfile(text.str());
+}
+
+fs::path selfBinary() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error);
+}
+
+}  // namespace
+
+Device::Device(DeviceLayout layout, DeviceProfile profile, std::string programName)
+    : layout_(std::move(layout)), profile_(std::move(profile)), programName_(std::move(programName)) {}
+
+Device::~Device() = default;
+
+std::unique_ptr<Device> Device::open(const fs::path& root, std::string programName, SelfInstall install) {
+    if (root.empty() || initDevice(root, DeviceProfile::pocketPcPhone()) == SetupResult::Failed)
+        return nullptr;
+    DeviceLayout layout{root};
+    auto profile = readProfile(layout.profile());
+    auto database = SqliteDatabase::open(layout.database());
+    if (!profile || !database)
+        return nullptr;
+
+    // The device's local time follows its profile's time zone (an IANA name such as
+    // "Europe/Berlin"); programs the device starts inherit it.
+    if (!profile->timeZone.empty()) {
+        ::setenv("TZ", profile->timeZone.c_str(), 1);
+        ::tzset();
+    }
+    std::unique_ptr<Device> device(new Device(layout, std::move(*profile), std::move(programName)));
+    Device& d = *device;
+    d.database_ = std::move(database);
+    d.registry_ = std::make_unique<DeviceRegistry>(*d.database_);
+    d.state_ = std::make_unique<SqliteDeviceState>(*d.database_);
+    d.clock_ = std::make_unique<DeviceClock>(*d.state_);
+    d.log_ = std::make_unique<DeviceLog>(layout.log(), d.programName_,
+                                         [clock = d.clock_.get()] { return formatLocalTime(clock->now()); });
+    d.files_ = std::make_unique<DeviceFileSystem>(layout.files());
+    d.installs_ = std::make_unique<ProgramInstalls>(*d.database_);
+    d.processes_ = std::make_unique<DeviceProcesses>(fromUtf8(d.programName_), layout.root, *d.files_, *d.installs_, *d.log_,
+                                                     *d.state_);
+    d.protection_ = std::make_unique<DeviceProtection>(layout.protectionKey());
+    d.events_ = std::make_unique<DeviceEvents>(*d.log_);
+    d.telephony_ = std::make_unique<DeviceTelephony>(d.profile_, *d.state_, *d.log_, [&d] { d.listenForCalls(); });
+    d.radio_ = std::make_unique<DeviceRadio>(d.profile_, *d.state_, *d.log_);
+    d.sim_ = std::make_unique<DeviceSim>(d.profile_, *d.state_, *d.log_);
+    d.bluetooth_ = std::make_unique<DeviceBluetooth>(*d.state_, *d.log_);
+    d.audio_ = std::make_unique<DeviceAudio>(
+        *d.state_, *d.log_, *d.registry_,
+        [files = d.files_.get()](std::wstring_view devicePath) { return files->hostPath(devicePath); }, SoundOutput::Host);
+    d.display_ = std::make_unique<DeviceDisplay>(d.profile_, *d.state_, *d.log_);
+    d.power_ = std::make_unique<DevicePower>(*d.state_, *d.log_);
+    d.keyboard_ = std::make_unique<DeviceKeyboard>(*d.log_);
+    d.phoneApp_ = std::make_unique<DevicePhoneApp>(*d.state_, *d.log_);
+    auto station = DeviceWindowStation::open(layout.state(), d.log_.get());
+    if (!station)
+        return nullptr;
+    d.loop_ = std::make_unique<DeviceMessageLoop>(*station);
+    d.windows_ = std::move(station);
+    d.calendar_ = std::make_unique<DeviceCalendar>(layout.calendar(), *d.loop_, *d.windows_);
+    d.runAtTime_ = std::make_unique<DeviceRunAtTime>(*d.state_, *d.log_);
+    d.ui_ = std::make_unique<DeviceUi>(
+        *d.windows_, *d.loop_, *d.files_,
+        ScreenMetrics{d.profile_.screenWidth, d.profile_.screenHeight, d.profile_.screenDpi}, layout.state() / "screens");
+    d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
+        *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,
+        *d.bluetooth_, *d.audio_, *d.display_, *d.power_, *d.keyboard_, *d.phoneApp_, *d.events_, *d.windows_,
+        *d.loop_, *d.calendar_, *d.runAtTime_, *d.ui_});
+
+    if (install == SelfInstall::Register) {
+        fs::path self = selfBinary();
+        if (!self.empty()) {
+            d.installProgram(fromUtf8(d.programName_), self);
+            d.installPrograms(self.parent_path(), Reinstall::Missing);
+        }
+    }
+    return device;
+}
+
+void Device::listenForCalls() {
+    if (callListener_ || !loop_)
+        return;
+    callListener_ = CallEventListener::open(layout_.calls(), *loop_, [telephony = telephony_.get()](const CallEvent& event) {
+        telephony->deliverCallEvent(event);
+    });
+}
+
+std::vector<std::wstring> Device::installPrograms(const fs::path& folder, Reinstall which) {
+    std::vector<std::wstring> installed;
+    for (const char* program : knownPrograms) {
+        std::error_code error;
+        fs::path binary = folder / program;
+        if (!fs::is_regular_file(binary, error))
+            continue;
+        std::wstring name = fromUtf8(program) + L".exe";
+        std::wstring devicePath = installedProgramPath(name);
+        if (which == Reinstall::Missing && installs_->hostBinary(devicePath))
+            continue;
+        if (installProgram(name, binary))
+            installed.push_back(devicePath);
+    }
+    return installed;
+}
+
+bool Device::installProgram(std::wstring_view name, const fs::path& binary) {
+    if (!installs_->install(name, binary))
+        return false;
+    // The program shows in the device's install folder too, as the phone's file browser sees it.
+    std::wstring devicePath = installedProgramPath(name);
+    if (!files_->readContent(devicePath)) {
+        [[maybe_unused]] bool shown = files_->writeFile(devicePath, "Calmwise program\n");
+    }
+    return true;
+}
+
+}  // namespace cwx::device

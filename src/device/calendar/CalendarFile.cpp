@@ -1,0 +1,267 @@
+#include "device/calendar/CalendarFile.h"
+
+#include <fcntl.h>
+#include <libical/ical.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "device/calendar/CalendarExpansion.h"
+#include "device/core/CivilTime.h"
+#include "device/core/DeviceText.h"
+
+namespace cwx::device {
+
+namespace fs = std::filesystem;
+
+struct CalendarFile::Root {
+    icalcomponent* component = nullptr;
+    explicit Root(icalcomponent* c) : component(c) {}
+    ~Root() {
+        if (component)
+            icalcomponent_free(component);
+    }
+    Root(const Root&) = delete;
+    Root& operator=(const Root&) = delete;
+};
+
+namespace {
+
+icalcomponent* newCalendar() {
+    icalcomponent* calendar = icalcomponent_new_vcalendar();
+    icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar, icalproperty_new_prodid("-//Calmwise//Device calendar//EN"));
+    return calendar;
+}
+
+bool holdsCalendar(icalcomponent* component) {
+    if (icalcomponent_isa(component) == ICAL_VCALENDAR_COMPONENT)
+        return true;
+    return icalcomponent_isa(component) == ICAL_XROOT_COMPONENT &&
+           icalcomponent_get_first_component(component, ICAL_VCALENDAR_COMPONENT) != nullptr;
+}
+
+// The calendar that takes new appointments: the root, or the first of several.
+icalcomponent* mainCalendar(icalcomponent* root) {
+    return icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
+               ? root
+               : icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+}
+
+icaltimetype floatingTime(const platform::LocalTime& time) {
+    icaltimetype out = icaltime_null_time();
+    out.year = time.year;
+    out.month = time.month;
+    out.day = time.day;
+    out.hour = time.hour;
+    out.minute = time.minute;
+    out.second = time.second;
+    return out;
+}
+
+std::string newUid() {
+    std::random_device entropy;
+    std::ostringstream text;
+    text << std::hex << entropy() << entropy() << entropy() << entropy() << "@calmwise-device";
+    return text.str();
+}
+
+std::string_view ruleBody(std::string_view text) {
+    constexpr std::string_view prefix = "RRULE:";
+    return text.substr(0, prefix.size()) == prefix ? text.substr(prefix.size()) : text;
+}
+
+std::optional<icalrecurrencetype> readRule(std::string_view text) {
+    std::string body(ruleBody(text));
+    if (body.empty())
+        return std::nullopt;
+    icalerror_clear_errno();
+    icalrecurrencetype rule = icalrecurrencetype_from_string(body.c_str());
+    if (rule.freq == ICAL_NO_RECURRENCE || icalerrno != ICAL_NO_ERROR) {
+        icalerror_clear_errno();
+        return std::nullopt;
+    }
+    return rule;
+}
+
+// What identifies an appointment across calendars: its UID and, for a replaced occurrence, its RECURRENCE-ID.
+std::pair<std::string, std::string> identity(icalcomponent* event) {
+    const char* uid = icalcomponent_get_uid(event);
+    icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+    const char* idText = id ? icalproperty_get_value_as_string(id) : nullptr;
+    return {uid ? uid : "", idText ? idText : ""};
+}
+
+bool hasTimeZone(icalcomponent* calendar, const char* tzid) {
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        const char* text = id ? icalproperty_get_tzid(id) : nullptr;
+        if (text && std::string_view(text) == tzid)
+            return true;
+    }
+    return false;
+}
+
+std::vector<icalcomponent*> childrenOf(icalcomponent* parent, icalcomponent_kind kind) {
+    std::vector<icalcomponent*> out;
+    for (icalcomponent* c = icalcomponent_get_first_component(parent, kind); c;
+         c = icalcomponent_get_next_component(parent, kind))
+        out.push_back(c);
+    return out;
+}
+
+// The calendars at or under a root.
+std::vector<icalcomponent*> calendarsOf(icalcomponent* root) {
+    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT)
+        return {root};
+    return childrenOf(root, ICAL_VCALENDAR_COMPONENT);
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+CalendarFile::CalendarFile() : root_(std::make_unique<Root>(newCalendar())) {}
+CalendarFile::CalendarFile(std::unique_ptr<Root> root) : root_(std::move(root)) {}
+CalendarFile::~CalendarFile() = default;
+CalendarFile::CalendarFile(CalendarFile&&) noexcept = default;
+CalendarFile& CalendarFile::operator=(CalendarFile&&) noexcept = default;
+
+std::optional<CalendarFile> CalendarFile::load(const fs::path& file) {
+    std::error_code error;
+    auto status = fs::status(file, error);
+    if (status.type() == fs::file_type::not_found)
+        return CalendarFile();
+    if (status.type() != fs::file_type::regular)
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return parse(text.str());
+}
+
+std::optional<CalendarFile> CalendarFile::parse(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }))
+        return CalendarFile();
+    std::string copy(text);
+    icalcomponent* component = icalparser_parse_string(copy.c_str());
+    if (!component)
+        return std::nullopt;
+    auto root = std::make_unique<Root>(component);
+    if (!holdsCalendar(component))
+        return std::nullopt;
+    return CalendarFile(std::move(root));
+}
+
+std::string CalendarFile::text() const {
+    char* text = icalcomponent_as_ical_string_r(root_->component);
+    if (!text)
+        return {};
+    std::string out(text);
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+bool CalendarFile::save(const fs::path& file) const {
+    std::string content = text();
+    fs::path temporary = file;
+    temporary += ".tmp-" + std::to_string(::getpid());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool written = writeAll(fd, content) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<CalendarOccurrence> CalendarFile::occurrences(const platform::LocalTime& from, const platform::LocalTime& to,
+                                                          Recurrences recurrences) const {
+    auto out = expandAppointments(root_->component, civilSeconds(from), civilSeconds(to), recurrences);
+    std::stable_sort(out.begin(), out.end(), [](const CalendarOccurrence& a, const CalendarOccurrence& b) {
+        auto as = civilSeconds(a.appointment.start), bs = civilSeconds(b.appointment.start);
+        if (as != bs)
+            return as < bs;
+        return civilSeconds(a.appointment.end) < civilSeconds(b.appointment.end);
+    });
+    return out;
+}
+
+bool CalendarFile::add(const NewAppointment& appointment) {
+    std::optional<icalrecurrencetype> rule;
+    if (!appointment.rrule.empty() && !(rule = readRule(appointment.rrule)))
+        return false;
+    static constexpr const char* busyWords[] = {"FREE", "TENTATIVE", "BUSY", "OOF"};
+    int busy = std::clamp(appointment.busyStatus, 0, 3);
+
+    icalcomponent* event = icalcomponent_new_vevent();
+    icalcomponent_add_property(event, icalproperty_new_uid(newUid().c_str()));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(icaltime_current_time_with_zone(icaltimezone_get_utc_timezone())));
+    icalcomponent_add_property(event, icalproperty_new_dtstart(floatingTime(appointment.start)));
+    icalcomponent_add_property(event, icalproperty_new_dtend(floatingTime(appointment.end)));
+    if (!appointment.summary.empty())
+        icalcomponent_add_property(event, icalproperty_new_summary(toUtf8(appointment.summary).c_str()));
+    for (const auto& category : appointment.categories)
+        icalcomponent_add_property(event, icalproperty_new_categories(toUtf8(category).c_str()));
+    icalproperty* status = icalproperty_new_x(busyWords[busy]);
+    icalproperty_set_x_name(status, "X-MICROSOFT-CDO-BUSYSTATUS");
+    icalcomponent_add_property(event, status);
+    if (rule)
+        icalcomponent_add_property(event, icalproperty_new_rrule(*rule));
+    icalcomponent_add_component(mainCalendar(root_->component), event);
+    return true;
+}
+
+int CalendarFile::merge(const CalendarFile& other) {
+    icalcomponent* target = mainCalendar(root_->component);
+    int taken = 0;
+    for (icalcomponent* calendar : calendarsOf(other.root_->component)) {
+        for (icalcomponent* zone : childrenOf(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+            icalproperty* id = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+            const char* tzid = id ? icalproperty_get_tzid(id) : nullptr;
+            if (tzid && !hasTimeZone(target, tzid))
+                icalcomponent_add_component(target, icalcomponent_new_clone(zone));
+        }
+        for (icalcomponent* event : childrenOf(calendar, ICAL_VEVENT_COMPONENT)) {
+            auto key = identity(event);
+            if (!key.first.empty()) {
+                for (icalcomponent* mine : calendarsOf(root_->component))
+                    for (icalcomponent* existing : childrenOf(mine, ICAL_VEVENT_COMPONENT))
+                        if (identity(existing) == key) {
+                            icalcomponent_remove_component(mine, existing);
+                            icalcomponent_free(existing);
+                        }
+            }
+            icalcomponent_add_component(target, icalcomponent_new_clone(event));
+            ++taken;
+        }
+    }
+    return taken;
+}
+
+bool isRecurrenceRule(std::string_view text) { return readRule(text).has_value(); }
+
+}  // namespace cwx::device

@@ -1,0 +1,123 @@
+#include "device/core/DeviceClock.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "device/core/DeviceState.h"
+
+namespace cwx::device {
+
+using platform::LocalTime;
+using std::chrono::system_clock;
+
+namespace {
+
+constexpr std::string_view offsetName = "clock.offsetSeconds";
+
+}  // namespace
+
+LocalTime toLocalTime(system_clock::time_point instant) {
+    std::time_t seconds = system_clock::to_time_t(instant);
+    std::tm parts{};
+    ::localtime_r(&seconds, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+            parts.tm_min,         parts.tm_sec,     parts.tm_wday};
+}
+
+std::optional<system_clock::time_point> fromLocalTime(const LocalTime& time) {
+    std::tm parts{};
+    parts.tm_year = time.year - 1900;
+    parts.tm_mon = time.month - 1;
+    parts.tm_mday = time.day;
+    parts.tm_hour = time.hour;
+    parts.tm_min = time.minute;
+    parts.tm_sec = time.second;
+    parts.tm_isdst = -1;
+    std::time_t seconds = std::mktime(&parts);
+    // mktime normalises out-of-range fields (Feb 30 becomes Mar 2): such a time does not exist.
+    if (seconds == static_cast<std::time_t>(-1) || parts.tm_year != time.year - 1900 || parts.tm_mon != time.month - 1 ||
+        parts.tm_mday != time.day || parts.tm_min != time.minute || parts.tm_sec != time.second)
+        return std::nullopt;
+    return system_clock::from_time_t(seconds);
+}
+
+std::string formatLocalTime(const LocalTime& time) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour,
+                  time.minute, time.second);
+    return buffer;
+}
+
+std::optional<LocalTime> parseLocalTime(std::string_view text) {
+    // Fixed layout: digits at known places, separators between them.
+    auto number = [&](std::size_t at, std::size_t width) -> std::optional<int> {
+        if (at + width > text.size())
+            return std::nullopt;
+        int value = 0;
+        auto [end, error] = std::from_chars(text.data() + at, text.data() + at + width, value);
+        if (error != std::errc() || end != text.data() + at + width)
+            return std::nullopt;
+        return value;
+    };
+    if (text.size() != 16 && text.size() != 19)
+        return std::nullopt;
+    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || (text.size() == 19 && text[16] != ':'))
+        return std::nullopt;
+    auto year = number(0, 4), month = number(5, 2), day = number(8, 2), hour = number(11, 2), minute = number(14, 2);
+    auto second = text.size() == 19 ? number(17, 2) : std::optional<int>(0);
+    if (!year || !month || !day || !hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59)
+        return std::nullopt;
+    LocalTime time{*year, *month, *day, *hour, *minute, *second, 0};
+    auto instant = fromLocalTime(time);
+    if (!instant)
+        return std::nullopt;
+    time.dayOfWeek = toLocalTime(*instant).dayOfWeek;
+    return time;
+}
+
+DeviceClock::DeviceClock(DeviceState& state) : state_(state) {}
+
+std::int64_t DeviceClock::offsetSeconds() {
+    auto stored = state_.get(offsetName);
+    std::int64_t offset = 0;
+    if (stored)
+        std::from_chars(stored->data(), stored->data() + stored->size(), offset);
+    return offset;
+}
+
+system_clock::time_point DeviceClock::nowPoint() {
+    return system_clock::now() + std::chrono::seconds(offsetSeconds());
+}
+
+LocalTime DeviceClock::now() { return toLocalTime(nowPoint()); }
+
+std::uint32_t DeviceClock::tickCount() {
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(elapsed.count());
+}
+
+void DeviceClock::sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+bool DeviceClock::setLocalTime(const LocalTime& time) {
+    auto wanted = fromLocalTime(time);
+    if (!wanted)
+        return false;
+    moveTo(*wanted);
+    return true;
+}
+
+void DeviceClock::moveTo(system_clock::time_point instant) {
+    // Whole seconds against the host's current whole second, so the device reads exactly the time set.
+    std::int64_t offset = system_clock::to_time_t(instant) - system_clock::to_time_t(system_clock::now());
+    state_.set(offsetName, std::to_string(offset));
+}
+
+void DeviceClock::advance(std::chrono::seconds amount) {
+    state_.set(offsetName, std::to_string(offsetSeconds() + amount.count()));
+}
+
+void DeviceClock::reset() { state_.set(offsetName, "0"); }
+
+}  // namespace cwx::device

@@ -1,0 +1,260 @@
+#include "device/core/DeviceFileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "device/core/DeviceText.h"
+
+namespace cwx::device {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Files being written atomically carry this prefix until they are renamed into place.
+constexpr std::string_view temporaryPrefix = ".cwxtmp.";
+
+std::optional<std::vector<std::string>> splitDevicePath(std::wstring_view path) {
+    std::vector<std::string> parts;
+    std::wstring part;
+    auto finish = [&]() -> bool {
+        if (part.empty())
+            return true;
+        if (part == L"." || part == L"..")
+            return false;
+        parts.push_back(toUtf8(part));
+        part.clear();
+        return true;
+    };
+    for (wchar_t ch : path) {
+        if (ch == L'/' || ch == L':' || ch == L'\0')
+            return std::nullopt;
+        if (ch != L'\\') {
+            part += ch;
+            continue;
+        }
+        if (!finish())
+            return std::nullopt;
+    }
+    if (!finish())
+        return std::nullopt;
+    return parts;
+}
+
+bool entryExists(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The phone's read-only attribute is the owner's write bit: checked by mode, not by access(),
+// so that it holds for every user.
+bool hasWriteBit(const struct stat& info) { return (info.st_mode & S_IWUSR) != 0; }
+
+// The entry of a folder whose name equals the wanted one without regard to case.
+std::optional<std::string> findEntry(const fs::path& folder, const std::string& wanted) {
+    if (entryExists(folder / wanted))
+        return wanted;
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error)
+        return std::nullopt;
+    std::string lowered = asciiLower(wanted);
+    std::optional<std::string> best;
+    for (const auto& entry : entries) {
+        std::string name = entry.path().filename().string();
+        if (asciiLower(name) == lowered && (!best || name < *best))
+            best = name;
+    }
+    return best;
+}
+
+bool readHost(const fs::path& path, std::string& bytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return got == 0;
+}
+
+}  // namespace
+
+DeviceFileSystem::DeviceFileSystem(fs::path root) {
+    std::error_code error;
+    root_ = fs::weakly_canonical(root, error);
+    if (error)
+        root_ = std::move(root);
+}
+
+bool DeviceFileSystem::insideRoot(const fs::path& hostPath) const {
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(hostPath, error);
+    if (error)
+        return false;
+    auto [rootEnd, pathAt] = std::mismatch(root_.begin(), root_.end(), resolved.begin(), resolved.end());
+    return rootEnd == root_.end();
+}
+
+std::optional<fs::path> DeviceFileSystem::hostPath(std::wstring_view devicePath) const {
+    auto parts = splitDevicePath(devicePath);
+    if (!parts)
+        return std::nullopt;
+    fs::path current = root_;
+    bool searching = true;
+    for (const auto& part : *parts) {
+        std::optional<std::string> found = searching ? findEntry(current, part) : std::nullopt;
+        searching = found.has_value();
+        current /= found ? *found : part;
+    }
+    if (!insideRoot(current))
+        return std::nullopt;
+    return current;
+}
+
+std::optional<std::string> DeviceFileSystem::readFile(std::wstring_view path) {
+    auto host = hostPath(path);
+    if (!host)
+        return std::nullopt;
+    int fd = ::open(host->c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && hasWriteBit(info);
+    ::close(fd);
+    std::string bytes;
+    if (!usable || !readHost(*host, bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> DeviceFileSystem::readContent(std::wstring_view path) const {
+    auto host = hostPath(path);
+    std::string bytes;
+    if (!host || !readHost(*host, bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+bool DeviceFileSystem::writeHost(const fs::path& target, std::string_view bytes) {
+    mode_t mode = 0644;
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode) || !hasWriteBit(info))
+            return false;
+        mode = info.st_mode & 07777;
+    }
+    struct stat folder {};
+    if (::stat(target.parent_path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return false;
+    std::string temporary = (target.parent_path() / (std::string(temporaryPrefix) + "XXXXXX")).string();
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        written = put > 0;
+        done += written ? static_cast<std::size_t>(put) : 0;
+    }
+    written = ::fchmod(fd, mode) == 0 && written;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool DeviceFileSystem::writeFile(std::wstring_view path, std::string_view bytes) {
+    auto host = hostPath(path);
+    return host && writeHost(*host, bytes);
+}
+
+bool DeviceFileSystem::createDirectory(std::wstring_view path) {
+    auto host = hostPath(path);
+    if (!host || entryExists(*host) || *host == root_)
+        return false;
+    return ::mkdir(host->c_str(), 0755) == 0;
+}
+
+bool DeviceFileSystem::copyFile(std::wstring_view from, std::wstring_view to, bool failIfExists) {
+    auto source = hostPath(from);
+    auto target = hostPath(to);
+    std::string bytes;
+    if (!source || !target || !readHost(*source, bytes))
+        return false;
+    if (failIfExists && entryExists(*target))
+        return false;
+    return writeHost(*target, bytes);
+}
+
+bool DeviceFileSystem::moveFile(std::wstring_view from, std::wstring_view to) {
+    auto source = hostPath(from);
+    auto target = hostPath(to);
+    if (!source || !target || !entryExists(*source) || *source == root_)
+        return false;
+    // The target must not exist, unless it is the source itself under another case.
+    struct stat sourceInfo {}, targetInfo {};
+    if (::lstat(target->c_str(), &targetInfo) == 0) {
+        ::lstat(source->c_str(), &sourceInfo);
+        if (sourceInfo.st_ino != targetInfo.st_ino || sourceInfo.st_dev != targetInfo.st_dev)
+            return false;
+        // Same entry: keep the case of the new name as given.
+        auto parts = splitDevicePath(to);
+        if (!parts || parts->empty())
+            return false;
+        *target = target->parent_path() / parts->back();
+    }
+    return ::rename(source->c_str(), target->c_str()) == 0;
+}
+
+bool DeviceFileSystem::deleteFile(std::wstring_view path) {
+    auto host = hostPath(path);
+    struct stat info {};
+    if (!host || ::lstat(host->c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    if (S_ISREG(info.st_mode) && !hasWriteBit(info))
+        return false;
+    return ::unlink(host->c_str()) == 0;
+}
+
+std::optional<std::vector<platform::DirectoryEntry>> DeviceFileSystem::listDirectory(std::wstring_view path) {
+    auto host = hostPath(path);
+    std::error_code error;
+    if (!host || !fs::is_directory(*host, error))
+        return std::nullopt;
+    fs::directory_iterator entries(*host, error);
+    if (error)
+        return std::nullopt;
+    std::vector<std::pair<std::string, platform::DirectoryEntry>> found;
+    for (const auto& entry : entries) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(temporaryPrefix))
+            continue;
+        if (entry.is_symlink(error) && !insideRoot(entry.path()))
+            continue;
+        found.emplace_back(asciiLower(name), platform::DirectoryEntry{fromUtf8(name), entry.is_directory(error)});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
+    std::vector<platform::DirectoryEntry> list;
+    for (auto& [key, entry] : found)
+        list.push_back(std::move(entry));
+    return list;
+}
+
+}  // namespace cwx::device

@@ -1,0 +1,164 @@
+#include "device/core/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+namespace cwx::device {
+
+namespace {
+
+constexpr int busyTimeoutMs = 5000;
+
+// Root keys are rows too, so every key has a parent row except the two roots.
+// Subkeys are enumerated by id: the order in which they were created.
+constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS reg_keys(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    root INTEGER NOT NULL,
+    path TEXT NOT NULL,
+    lpath TEXT NOT NULL,
+    name TEXT NOT NULL,
+    parent INTEGER REFERENCES reg_keys(id) ON DELETE CASCADE,
+    UNIQUE(root, lpath));
+CREATE INDEX IF NOT EXISTS reg_keys_parent ON reg_keys(parent, id);
+CREATE TABLE IF NOT EXISTS reg_values(
+    key INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,
+    lname TEXT NOT NULL,
+    name TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    PRIMARY KEY(key, lname));
+INSERT OR IGNORE INTO reg_keys(root, path, lpath, name, parent) VALUES(0, '', '', '', NULL);
+INSERT OR IGNORE INTO reg_keys(root, path, lpath, name, parent) VALUES(1, '', '', '', NULL);
+CREATE TABLE IF NOT EXISTS device_state(
+    name TEXT PRIMARY KEY,
+    value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS programs(
+    lpath TEXT PRIMARY KEY,
+    path TEXT NOT NULL,
+    host TEXT NOT NULL);
+)sql";
+
+// Setting WAL mode needs a moment alone with the file; a second process opening the
+// database at the same time may be told to come back later.
+bool executeWithRetry(sqlite3* db, const char* sql) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return true;
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(db));
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    if (!executeWithRetry(db, "PRAGMA journal_mode=WAL;") ||
+        !executeWithRetry(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"))
+        return nullptr;
+    bool created = database->writeTransaction([&] { return database->execute(schema); });
+    if (!created)
+        return nullptr;
+    return database;
+}
+
+SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
+
+bool SqliteDatabase::execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool SqliteDatabase::writeTransaction(const std::function<bool()>& body) {
+    if (!executeWithRetry(db_, "BEGIN IMMEDIATE"))
+        return false;
+    if (body() && executeWithRetry(db_, "COMMIT"))
+        return true;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+void SqliteDatabase::readTransaction(const std::function<void()>& body) {
+    bool began = execute("BEGIN");
+    body();
+    if (began)
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+Statement::Statement(SqliteDatabase& db, const char* sql) {
+    if (sqlite3_prepare_v2(db.handle(), sql, -1, &statement_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        failed_ = true;
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+Statement& Statement::bind(int index, std::string_view text) {
+    if (statement_ && sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        failed_ = true;
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::int64_t number) {
+    if (statement_ && sqlite3_bind_int64(statement_, index, number) != SQLITE_OK)
+        failed_ = true;
+    return *this;
+}
+
+Statement& Statement::bindBlob(int index, std::span<const std::uint8_t> bytes) {
+    // A zero-length blob still has to be a blob, not NULL.
+    static const std::uint8_t none = 0;
+    const void* data = bytes.empty() ? &none : bytes.data();
+    if (statement_ && sqlite3_bind_blob(statement_, index, data, static_cast<int>(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        failed_ = true;
+    return *this;
+}
+
+bool Statement::next() {
+    if (failed_ || !statement_)
+        return false;
+    int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        failed_ = true;
+    return false;
+}
+
+bool Statement::run() {
+    if (failed_ || !statement_)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(statement_)) == SQLITE_ROW) {
+    }
+    failed_ = rc != SQLITE_DONE;
+    return !failed_;
+}
+
+std::string Statement::text(int column) const {
+    const auto* bytes = sqlite3_column_text(statement_, column);
+    int size = sqlite3_column_bytes(statement_, column);
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)) : std::string();
+}
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+std::vector<std::uint8_t> Statement::blob(int column) const {
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+    int size = sqlite3_column_bytes(statement_, column);
+    return bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>();
+}
+
+}  // namespace cwx::device

@@ -1,0 +1,293 @@
+#include "device/screen/DeviceUi.h"
+
+#include <algorithm>
+
+namespace cwx::device {
+
+using platform::ColorRef;
+using platform::Hwnd;
+using platform::LParam;
+using platform::LResult;
+using platform::Rect;
+using platform::WParam;
+
+namespace {
+constexpr ColorRef kMagenta = 0xFF00FF;
+constexpr ColorRef kWhite = 0xFFFFFF;
+constexpr ColorRef kBlack = 0x000000;
+constexpr ColorRef kGreyText = 0x808080;
+// One character cell of the drawn text.
+constexpr int kCellWidth = 6;
+constexpr int kGlyphWidth = 5;
+constexpr int kGlyphHeight = 7;
+
+// The built-in mode picture: a white square with cut corners on magenta, with one black bar
+// per mode number as its glyph.
+Image builtInPicture(int mode, int size) {
+    Image image(size, size, kMagenta);
+    int inset = size / 16;
+    image.fill({inset + 1, inset, size - 2 * inset - 2, size - 2 * inset}, kWhite);
+    image.fill({inset, inset + 1, size - 2 * inset, size - 2 * inset - 2}, kWhite);
+    int bar = std::max(1, size / 32);
+    for (int n = 0; n < mode; ++n)
+        image.fill({size / 4, size / 5 + n * 3 * bar, size / 2, bar * 2}, kBlack);
+    return image;
+}
+}  // namespace
+
+DeviceUi::DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, platform::FileSystem& files,
+                   ScreenMetrics screen, std::filesystem::path snapshotFolder)
+    : windows_(windows), loop_(loop), files_(files), screen_(screen), snapshotFolder_(std::move(snapshotFolder)) {}
+
+int DeviceUi::deviceCaps(int index) {
+    return index == platform::LOGPIXELSX || index == platform::LOGPIXELSY ? screen_.dpi : 0;
+}
+
+int DeviceUi::systemMetrics(int index) {
+    if (index == platform::SM_CXSCREEN)
+        return screen_.width;
+    if (index == platform::SM_CYSCREEN)
+        return screen_.height;
+    return 0;
+}
+
+std::int64_t DeviceUi::dialogBox(std::wstring_view caption, platform::ColorScheme colors, platform::WindowProc proc) {
+    Hwnd dialog = windows_.createWindow(L"Dialog", caption, 0,
+                                        [this](Hwnd w, std::uint32_t m, WParam wp, LParam lp) { return dispatch(w, m, wp, lp); });
+    if (dialog == 0)
+        return -1;
+    dialogs_[dialog] = Dialog{colors, std::move(proc), Rect{0, 0, screen_.width, screen_.height}};
+    order_.push_back(dialog);
+    dispatch(dialog, platform::WM_INITDIALOG, 0, 0);
+    if (!dialogs_.at(dialog).endCode)
+        loop_.run();
+    std::int64_t code = dialogs_.at(dialog).endCode.value_or(0);
+    for (Hwnd control : dialogs_.at(dialog).controls)
+        controls_.erase(control);
+    dialogs_.erase(dialog);
+    order_.erase(std::remove(order_.begin(), order_.end(), dialog), order_.end());
+    windows_.destroyWindow(dialog);
+    return code;
+}
+
+bool DeviceUi::endDialog(Hwnd dialog, std::int64_t code) {
+    auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end() || found->second.endCode)
+        return false;
+    found->second.endCode = code;
+    loop_.postQuitMessage(0);
+    return true;
+}
+
+LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LParam lParam) {
+    auto found = dialogs_.find(window);
+    if (found == dialogs_.end())
+        return 0;
+    if (message == WM_CWX_SNAPSHOT) {
+        if (snapshotFolder_.empty())
+            return 0;
+        std::error_code error;
+        std::filesystem::create_directories(snapshotFolder_, error);
+        return savePng(render(window), snapshotFolder_ / (std::to_string(window) + ".png")) ? 1 : 0;
+    }
+    if (message == WM_CWX_TAP)
+        return tapControl(window, Hwnd(lParam)) ? 1 : 0;
+    platform::WindowProc proc = found->second.proc;  // the procedure may end its dialog
+    return proc ? proc(window, message, wParam, lParam) : 0;
+}
+
+Hwnd DeviceUi::createControl(Hwnd dialog, platform::ControlKind kind, std::wstring_view text, std::uint32_t style,
+                             Rect rect) {
+    auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end())
+        return 0;
+    const wchar_t* className = kind == platform::ControlKind::PushButton ? L"Button" : L"Static";
+    Hwnd control = windows_.createWindow(className, text, dialog, [](Hwnd, std::uint32_t, WParam, LParam) { return LResult(0); });
+    if (control == 0)
+        return 0;
+    controls_[control] = Control{dialog, kind, style, rect, (style & platform::WS_VISIBLE) != 0, true};
+    found->second.controls.push_back(control);
+    return control;
+}
+
+bool DeviceUi::moveWindow(Hwnd window, Rect rect) {
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
+        dialog->second.rect = rect;
+        return true;
+    }
+    if (auto control = controls_.find(window); control != controls_.end()) {
+        control->second.rect = rect;
+        return true;
+    }
+    return false;
+}
+
+bool DeviceUi::showWindow(Hwnd window, platform::ShowCommand command) {
+    bool visible = command == platform::ShowCommand::Show;
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
+        dialog->second.visible = visible;
+        return true;
+    }
+    if (auto control = controls_.find(window); control != controls_.end()) {
+        control->second.visible = visible;
+        return true;
+    }
+    return false;
+}
+
+bool DeviceUi::enableWindow(Hwnd window, platform::EnableState state) {
+    auto control = controls_.find(window);
+    if (control == controls_.end())
+        return false;
+    control->second.enabled = state == platform::EnableState::Enabled;
+    return true;
+}
+
+bool DeviceUi::redrawWindow(Hwnd window) {
+    if (!dialogs_.contains(window))
+        return false;
+    (void)render(window);
+    return true;
+}
+
+platform::Picture DeviceUi::loadImageFile(std::wstring_view path) {
+    // The headless screen decodes BMP only so far; other formats read as not decodable.
+    auto bytes = files_.readFile(path);
+    if (!bytes)
+        return 0;
+    auto image = decodeBmp(*bytes);
+    if (!image)
+        return 0;
+    platform::Picture picture = nextPicture_++;
+    pictures_[picture] = std::move(*image);
+    return picture;
+}
+
+platform::Picture DeviceUi::loadImageResource(int id) {
+    int size = 0;
+    int mode = 0;
+    if (id >= 117 && id <= 123) {
+        size = 32;
+        mode = id - 116;
+    } else if (id >= 124 && id <= 130) {
+        size = 64;
+        mode = id - 123;
+    } else {
+        return 0;
+    }
+    platform::Picture picture = nextPicture_++;
+    pictures_[picture] = builtInPicture(mode, size);
+    return picture;
+}
+
+std::optional<Rect> DeviceUi::pictureSize(platform::Picture picture) {
+    auto found = pictures_.find(picture);
+    if (found == pictures_.end())
+        return std::nullopt;
+    return Rect{0, 0, found->second.width, found->second.height};
+}
+
+bool DeviceUi::drawPicture(Hwnd window, platform::Picture picture, int x, int y) {
+    auto found = pictures_.find(picture);
+    if (found == pictures_.end() || painting_ == nullptr || paintingWindow_ != window)
+        return false;
+    const Image& source = found->second;
+    for (int py = 0; py < source.height; ++py)
+        for (int px = 0; px < source.width; ++px)
+            if (source.at(px, py) != kMagenta)
+                painting_->set(x + px, y + py, source.at(px, py));
+    return true;
+}
+
+void DeviceUi::releasePicture(platform::Picture picture) { pictures_.erase(picture); }
+
+std::vector<Hwnd> DeviceUi::dialogs() const { return {order_.rbegin(), order_.rend()}; }
+
+std::optional<Rect> DeviceUi::dialogRect(Hwnd dialog) const {
+    auto found = dialogs_.find(dialog);
+    return found == dialogs_.end() ? std::nullopt : std::optional<Rect>(found->second.rect);
+}
+
+bool DeviceUi::isVisible(Hwnd window) const {
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end())
+        return dialog->second.visible;
+    auto control = controls_.find(window);
+    return control != controls_.end() && control->second.visible;
+}
+
+std::vector<DeviceUi::ControlView> DeviceUi::controls(Hwnd dialog) {
+    std::vector<ControlView> views;
+    auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end())
+        return views;
+    for (Hwnd handle : found->second.controls) {
+        const Control& control = controls_.at(handle);
+        views.push_back({handle, control.kind, windows_.getWindowText(handle), control.rect, control.visible,
+                         control.enabled});
+    }
+    return views;
+}
+
+std::vector<std::wstring> DeviceUi::shownTexts(Hwnd dialog) {
+    std::vector<std::wstring> texts;
+    for (const ControlView& view : controls(dialog))
+        if (view.visible)
+            texts.push_back(view.text);
+    return texts;
+}
+
+bool DeviceUi::tapButton(Hwnd dialog, std::wstring_view text) {
+    for (const ControlView& view : controls(dialog))
+        if (view.text == text && tapControl(dialog, view.handle))
+            return true;
+    return false;
+}
+
+bool DeviceUi::tapControl(Hwnd dialog, Hwnd control) {
+    auto found = controls_.find(control);
+    if (!isVisible(dialog) || found == controls_.end() || found->second.dialog != dialog)
+        return false;
+    const Control& tapped = found->second;
+    if (tapped.kind != platform::ControlKind::PushButton || !tapped.visible || !tapped.enabled)
+        return false;
+    windows_.sendMessage(dialog, platform::WM_COMMAND, WParam(platform::BN_CLICKED) << 16, LParam(control));
+    return true;
+}
+
+void DeviceUi::drawText(Image& image, Rect rect, const std::wstring& text, bool centred, ColorRef color) {
+    int width = int(text.size()) * kCellWidth;
+    int x = centred ? rect.x + (rect.width - width) / 2 : rect.x + 2;
+    int y = rect.y + std::max(0, (rect.height - kGlyphHeight) / 2);
+    for (wchar_t c : text) {
+        if (c != L' ' && x + kGlyphWidth <= rect.x + rect.width)
+            image.fill({x, y, kGlyphWidth, kGlyphHeight}, color);
+        x += kCellWidth;
+    }
+}
+
+Image DeviceUi::render(Hwnd dialog) {
+    auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end())
+        return {};
+    const Dialog& d = found->second;
+    Image image(d.rect.width, d.rect.height, d.colors.background);
+    for (Hwnd handle : d.controls) {
+        const Control& control = controls_.at(handle);
+        if (!control.visible)
+            continue;
+        ColorRef text = control.enabled ? d.colors.text : kGreyText;
+        bool centred = control.kind == platform::ControlKind::PushButton || (control.style & platform::SS_CENTER) != 0;
+        image.fill(control.rect, d.colors.background);
+        if (control.kind == platform::ControlKind::PushButton)
+            image.frame(control.rect, text);
+        drawText(image, control.rect, windows_.getWindowText(handle), centred, text);
+    }
+    painting_ = &image;
+    paintingWindow_ = dialog;
+    dispatch(dialog, platform::WM_PAINT, 0, 0);
+    painting_ = nullptr;
+    paintingWindow_ = 0;
+    return image;
+}
+
+}  // namespace cwx::device

@@ -1,0 +1,203 @@
+#include "device/station/WindowTable.h"
+
+#include <sqlite3.h>
+
+namespace cwx::device {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS windows ("
+    " hwnd INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " pid INTEGER NOT NULL, start INTEGER NOT NULL,"
+    " parent INTEGER NOT NULL, z INTEGER NOT NULL,"
+    " class TEXT NOT NULL, title TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS windows_siblings ON windows(parent, z DESC, hwnd DESC);"
+    "CREATE INDEX IF NOT EXISTS windows_owner ON windows(pid, start);"
+    "INSERT INTO sqlite_sequence(name, seq) SELECT 'windows', 65536"
+    " WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'windows');";
+
+constexpr const char* kColumns = "hwnd, pid, start, parent, z, class, title";
+
+// Resets a statement when the scope ends, so no read transaction stays open.
+struct Reset {
+    sqlite3_stmt* statement;
+    ~Reset() {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
+void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const auto* text = sqlite3_column_text(statement, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                : std::string();
+}
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+}  // namespace
+
+std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    bool ready = exec(db, "PRAGMA journal_mode=WAL;") && exec(db, "PRAGMA synchronous=NORMAL;") &&
+                 exec(db, "BEGIN IMMEDIATE;");
+    if (ready) {
+        ready = exec(db, kSchema);
+        ready = exec(db, ready ? "COMMIT;" : "ROLLBACK;") && ready;
+    }
+    if (!ready) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<WindowTable> table(new WindowTable(db));
+    std::string columns = kColumns;
+    table->insert_ = table->prepare(
+        "INSERT INTO windows(pid, start, parent, z, class, title)"
+        " VALUES(?1, ?2, ?3, (SELECT COALESCE(MAX(z), 0) + 1 FROM windows), ?4, ?5)");
+    table->row_ = table->prepare(("SELECT " + columns + " FROM windows WHERE hwnd = ?1").c_str());
+    table->children_ =
+        table->prepare(("SELECT " + columns + " FROM windows WHERE parent = ?1 ORDER BY z DESC, hwnd DESC").c_str());
+    table->firstChild_ = table->prepare(
+        ("SELECT " + columns + " FROM windows WHERE parent = ?1 ORDER BY z DESC, hwnd DESC LIMIT 1").c_str());
+    table->nextSibling_ = table->prepare(("SELECT " + columns +
+                                          " FROM windows WHERE parent = ?1 AND (z < ?2 OR (z = ?2 AND hwnd < ?3))"
+                                          " ORDER BY z DESC, hwnd DESC LIMIT 1")
+                                             .c_str());
+    table->remove_ = table->prepare(
+        "WITH RECURSIVE tree(h) AS (SELECT ?1 UNION SELECT w.hwnd FROM windows w JOIN tree ON w.parent = tree.h)"
+        " DELETE FROM windows WHERE hwnd IN tree RETURNING hwnd");
+    table->removeProcess_ = table->prepare("DELETE FROM windows WHERE pid = ?1 AND start = ?2");
+    table->removeEarlier_ = table->prepare("DELETE FROM windows WHERE pid = ?1 AND start <> ?2");
+    table->setTitle_ = table->prepare("UPDATE windows SET title = ?2 WHERE hwnd = ?1");
+    table->raise_ =
+        table->prepare("UPDATE windows SET z = (SELECT MAX(z) + 1 FROM windows) WHERE hwnd = ?1 AND parent = 0");
+    for (auto* statement : table->statements_)
+        if (!statement)
+            return nullptr;
+    return table;
+}
+
+WindowTable::WindowTable(sqlite3* db) : db_(db) {}
+
+WindowTable::~WindowTable() {
+    for (auto* statement : statements_)
+        sqlite3_finalize(statement);
+    sqlite3_close(db_);
+}
+
+sqlite3_stmt* WindowTable::prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+        statement = nullptr;
+    statements_.push_back(statement);
+    return statement;
+}
+
+std::optional<WindowRow> WindowTable::readRow(sqlite3_stmt* statement) {
+    if (sqlite3_step(statement) != SQLITE_ROW)
+        return std::nullopt;
+    WindowRow row;
+    row.window = static_cast<platform::Hwnd>(sqlite3_column_int64(statement, 0));
+    row.owner.pid = static_cast<pid_t>(sqlite3_column_int64(statement, 1));
+    row.owner.startTime = static_cast<std::uint64_t>(sqlite3_column_int64(statement, 2));
+    row.parent = static_cast<platform::Hwnd>(sqlite3_column_int64(statement, 3));
+    row.z = sqlite3_column_int64(statement, 4);
+    row.className = columnText(statement, 5);
+    row.title = columnText(statement, 6);
+    return row;
+}
+
+std::vector<WindowRow> WindowTable::readRows(sqlite3_stmt* statement) {
+    std::vector<WindowRow> rows;
+    while (auto row = readRow(statement))
+        rows.push_back(std::move(*row));
+    return rows;
+}
+
+platform::Hwnd WindowTable::insert(const ProcessIdentity& owner, platform::Hwnd parent, std::string_view className,
+                                   std::string_view title) {
+    Reset reset{insert_};
+    sqlite3_bind_int64(insert_, 1, owner.pid);
+    sqlite3_bind_int64(insert_, 2, static_cast<sqlite3_int64>(owner.startTime));
+    sqlite3_bind_int64(insert_, 3, static_cast<sqlite3_int64>(parent));
+    bindText(insert_, 4, className);
+    bindText(insert_, 5, title);
+    if (sqlite3_step(insert_) != SQLITE_DONE)
+        return 0;
+    return static_cast<platform::Hwnd>(sqlite3_last_insert_rowid(db_));
+}
+
+std::optional<WindowRow> WindowTable::row(platform::Hwnd window) {
+    Reset reset{row_};
+    sqlite3_bind_int64(row_, 1, static_cast<sqlite3_int64>(window));
+    return readRow(row_);
+}
+
+std::vector<WindowRow> WindowTable::children(platform::Hwnd parent) {
+    Reset reset{children_};
+    sqlite3_bind_int64(children_, 1, static_cast<sqlite3_int64>(parent));
+    return readRows(children_);
+}
+
+std::optional<WindowRow> WindowTable::firstChild(platform::Hwnd parent) {
+    Reset reset{firstChild_};
+    sqlite3_bind_int64(firstChild_, 1, static_cast<sqlite3_int64>(parent));
+    return readRow(firstChild_);
+}
+
+std::optional<WindowRow> WindowTable::nextSibling(const WindowRow& window) {
+    Reset reset{nextSibling_};
+    sqlite3_bind_int64(nextSibling_, 1, static_cast<sqlite3_int64>(window.parent));
+    sqlite3_bind_int64(nextSibling_, 2, window.z);
+    sqlite3_bind_int64(nextSibling_, 3, static_cast<sqlite3_int64>(window.window));
+    return readRow(nextSibling_);
+}
+
+std::vector<platform::Hwnd> WindowTable::removeTree(platform::Hwnd window) {
+    Reset reset{remove_};
+    sqlite3_bind_int64(remove_, 1, static_cast<sqlite3_int64>(window));
+    std::vector<platform::Hwnd> removed;
+    while (sqlite3_step(remove_) == SQLITE_ROW)
+        removed.push_back(static_cast<platform::Hwnd>(sqlite3_column_int64(remove_, 0)));
+    return removed;
+}
+
+void WindowTable::removeProcess(const ProcessIdentity& owner) {
+    Reset reset{removeProcess_};
+    sqlite3_bind_int64(removeProcess_, 1, owner.pid);
+    sqlite3_bind_int64(removeProcess_, 2, static_cast<sqlite3_int64>(owner.startTime));
+    sqlite3_step(removeProcess_);
+}
+
+void WindowTable::removeEarlierProcess(const ProcessIdentity& current) {
+    Reset reset{removeEarlier_};
+    sqlite3_bind_int64(removeEarlier_, 1, current.pid);
+    sqlite3_bind_int64(removeEarlier_, 2, static_cast<sqlite3_int64>(current.startTime));
+    sqlite3_step(removeEarlier_);
+}
+
+bool WindowTable::setTitle(platform::Hwnd window, std::string_view title) {
+    Reset reset{setTitle_};
+    sqlite3_bind_int64(setTitle_, 1, static_cast<sqlite3_int64>(window));
+    bindText(setTitle_, 2, title);
+    return sqlite3_step(setTitle_) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+bool WindowTable::raise(platform::Hwnd window) {
+    Reset reset{raise_};
+    sqlite3_bind_int64(raise_, 1, static_cast<sqlite3_int64>(window));
+    return sqlite3_step(raise_) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+}  // namespace cwx::device

@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/station/ProcessIdentity.h"
+#include "platform/Windows.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace cwx::device {
+
+// The handle of the desktop window, the root of the tree. Window handles start above it.
+inline constexpr platform::Hwnd kDesktopWindow = 0x10000;
+
+struct WindowRow {
+    platform::Hwnd window = 0;
+    ProcessIdentity owner;
+    platform::Hwnd parent = 0;  // 0 for a top-level window
+    std::int64_t z = 0;         // higher is nearer the top among siblings
+    std::string className;      // UTF-8
+    std::string title;          // UTF-8
+};
+
+// The shared table of every window of the device: state/windows.db (SQLite, WAL, busy
+// timeout), read and written by every process. Handles come from AUTOINCREMENT, so they are
+// unique and never reused. Stacking: a new or foregrounded window gets a z above every other.
+// Sibling order is z descending, then handle descending. The table does not check liveness;
+// DeviceWindowStation does. One object per thread.
+class WindowTable {
+public:
+    // nullptr when the database cannot be opened or set up.
+    [[nodiscard]] static std::unique_ptr<WindowTable> open(const std::filesystem::path& file);
+    ~WindowTable();
+    WindowTable(const WindowTable&) = delete;
+    WindowTable& operator=(const WindowTable&) = delete;
+
+    // 0 on failure.
+    [[nodiscard]] platform::Hwnd insert(const ProcessIdentity& owner, platform::Hwnd parent,
+                                        std::string_view className, std::string_view title);
+    [[nodiscard]] std::optional<WindowRow> row(platform::Hwnd window);
+    [[nodiscard]] std::vector<WindowRow> children(platform::Hwnd parent);
+    [[nodiscard]] std::optional<WindowRow> firstChild(platform::Hwnd parent);
+    [[nodiscard]] std::optional<WindowRow> nextSibling(const WindowRow& window);
+    // The window and all its descendants; returns the removed handles.
+    std::vector<platform::Hwnd> removeTree(platform::Hwnd window);
+    // Every window of the process.
+    void removeProcess(const ProcessIdentity& owner);
+    // Every window of any process with that pid whose start time differs (an earlier process).
+    void removeEarlierProcess(const ProcessIdentity& current);
+    bool setTitle(platform::Hwnd window, std::string_view title);
+    bool raise(platform::Hwnd window);
+
+private:
+    explicit WindowTable(sqlite3* db);
+    sqlite3_stmt* prepare(const char* sql);
+    std::optional<WindowRow> readRow(sqlite3_stmt* statement);
+    std::vector<WindowRow> readRows(sqlite3_stmt* statement);
+
+    sqlite3* db_;
+    std::vector<sqlite3_stmt*> statements_;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* row_ = nullptr;
+    sqlite3_stmt* children_ = nullptr;
+    sqlite3_stmt* firstChild_ = nullptr;
+    sqlite3_stmt* nextSibling_ = nullptr;
+    sqlite3_stmt* remove_ = nullptr;
+    sqlite3_stmt* removeProcess_ = nullptr;
+    sqlite3_stmt* removeEarlier_ = nullptr;
+    sqlite3_stmt* setTitle_ = nullptr;
+    sqlite3_stmt* raise_ = nullptr;
+};
+
+}  // namespace cwx::device

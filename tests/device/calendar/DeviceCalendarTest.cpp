@@ -1,0 +1,321 @@
+#include "device/calendar/DeviceCalendar.h"
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "StationTestSupport.h"
+#include "device/calendar/CalendarFile.h"
+
+namespace cwx::test {
+namespace {
+
+using platform::Appointment;
+using platform::LocalTime;
+
+// A short text for comparing an appointment: "YYYY-MM-DD HH:MM-YYYY-MM-DD HH:MM busy [categories]".
+std::string show(const Appointment& a) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d-%04d-%02d-%02d %02d:%02d %d", a.start.year, a.start.month,
+                  a.start.day, a.start.hour, a.start.minute, a.end.year, a.end.month, a.end.day, a.end.hour,
+                  a.end.minute, a.busyStatus);
+    std::string out = text;
+    if (!a.categories.empty())
+        out += " [" + std::string(a.categories.begin(), a.categories.end()) + "]";
+    return out;
+}
+
+std::vector<std::string> shown(const std::vector<Appointment>& appointments) {
+    std::vector<std::string> out;
+    for (const auto& a : appointments)
+        out.push_back(show(a));
+    return out;
+}
+
+// One VCALENDAR around the given lines (VEVENTs, VTIMEZONEs).
+std::string calendarText(const std::string& body) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + body + "END:VCALENDAR\r\n";
+}
+
+std::string event(const std::string& properties) {
+    return "BEGIN:VEVENT\r\n" + properties + "END:VEVENT\r\n";
+}
+
+// Days since 30 December 1899: 1 January 2000 is day 36526.
+constexpr int kJanuary1st2000 = 36526;
+// 2031-03-07 (a Friday).
+constexpr int kMarch7th2031 = 47914;
+
+std::wstring dayRestriction(int day) {
+    return L"[Start] >= \"<" + std::to_wstring(day) + L".00\" AND [End] >= \"<" + std::to_wstring(day) + L".00\"";
+}
+
+// The device's local time zone is Central European for every test here, whatever the host's.
+class DeviceCalendarTest : public StationTest {
+protected:
+    void SetUp() override {
+        StationTest::SetUp();
+        if (const char* zone = ::getenv("TZ"))
+            savedZone = zone;
+        ::setenv("TZ", "Europe/Berlin", 1);
+        ::tzset();
+        calendar = std::make_unique<device::DeviceCalendar>(file(), *loop, *station);
+    }
+    void TearDown() override {
+        calendar.reset();
+        if (savedZone)
+            ::setenv("TZ", savedZone->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+        StationTest::TearDown();
+    }
+    std::filesystem::path file() const { return state.root / "calendar.ics"; }
+    void write(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
+    std::vector<std::string> find(const std::wstring& restriction, bool recurrences = true) {
+        auto found = calendar->findAppointments(restriction, recurrences);
+        EXPECT_TRUE(found.has_value()) << std::string(restriction.begin(), restriction.end());
+        return found ? shown(*found) : std::vector<std::string>{"(unreadable)"};
+    }
+
+    std::optional<std::string> savedZone;
+    std::unique_ptr<device::DeviceCalendar> calendar;
+};
+
+TEST_F(DeviceCalendarTest, OneAppointmentIsFoundFromItsDayOnly) {
+    write(calendarText(event("UID:1\r\nDTSTART:20310307T090000\r\nDTEND:20310307T100000\r\n")));
+    auto found = calendar->findAppointments(dayRestriction(kMarch7th2031), true);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(show(found->front()), "2031-03-07 09:00-2031-03-07 10:00 2");
+    EXPECT_EQ(found->front().start.dayOfWeek, 5) << "a Friday";
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031 + 1)), std::vector<std::string>{});
+}
+
+TEST_F(DeviceCalendarTest, DayNumbersCountFromTheLastDaysOf1899) {
+    write(calendarText(event("UID:1\r\nDTSTART:20000101T120000\r\nDTEND:20000101T130000\r\n")));
+    EXPECT_EQ(find(dayRestriction(kJanuary1st2000)), std::vector<std::string>{"2000-01-01 12:00-2000-01-01 13:00 2"});
+}
+
+TEST_F(DeviceCalendarTest, BusyStatusComesFromTheBusyPropertyThenStatusThenTransparency) {
+    struct Case {
+        std::string properties;
+        int busy;
+    };
+    const Case cases[] = {
+        {"X-MICROSOFT-CDO-BUSYSTATUS:FREE\r\n", 0},
+        {"X-MICROSOFT-CDO-BUSYSTATUS:TENTATIVE\r\n", 1},
+        {"X-MICROSOFT-CDO-BUSYSTATUS:BUSY\r\n", 2},
+        {"X-MICROSOFT-CDO-BUSYSTATUS:OOF\r\n", 3},
+        {"X-MICROSOFT-CDO-BUSYSTATUS:OOF\r\nTRANSP:TRANSPARENT\r\n", 3},
+        {"X-MICROSOFT-CDO-BUSYSTATUS:BUSY\r\nSTATUS:TENTATIVE\r\n", 2},
+        {"STATUS:TENTATIVE\r\n", 1},
+        {"STATUS:TENTATIVE\r\nTRANSP:TRANSPARENT\r\n", 1},
+        {"TRANSP:TRANSPARENT\r\n", 0},
+        {"STATUS:CONFIRMED\r\nTRANSP:OPAQUE\r\n", 2},
+        {"", 2},
+    };
+    for (const auto& c : cases) {
+        write(calendarText(event("UID:1\r\nDTSTART:20310307T090000\r\nDTEND:20310307T100000\r\n" + c.properties)));
+        auto found = calendar->findAppointments(dayRestriction(kMarch7th2031), true);
+        ASSERT_TRUE(found && found->size() == 1) << c.properties;
+        EXPECT_EQ(found->front().busyStatus, c.busy) << c.properties;
+    }
+}
+
+TEST_F(DeviceCalendarTest, CategoriesOfEveryPropertyAreJoinedWithCommaAndBlank) {
+    write(calendarText(event("UID:1\r\nDTSTART:20310307T090000\r\nDTEND:20310307T100000\r\n"
+                             "CATEGORIES:Business,Personal\r\nCATEGORIES:Work\r\n") +
+                       event("UID:2\r\nDTSTART:20310307T110000\r\nDTEND:20310307T120000\r\n")));
+    auto found = calendar->findAppointments(dayRestriction(kMarch7th2031), true);
+    ASSERT_TRUE(found && found->size() == 2);
+    EXPECT_EQ((*found)[0].categories, L"Business, Personal, Work");
+    EXPECT_EQ((*found)[1].categories, L"");
+}
+
+TEST_F(DeviceCalendarTest, WeeklyRuleLessItsExcludedDateAndItsReplacedOccurrence) {
+    write(calendarText(
+        event("UID:w\r\nDTSTART:20310303T090000\r\nDTEND:20310303T093000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=5\r\n"
+              "EXDATE:20310310T090000\r\n") +
+        // The occurrence of 24 March moved to the afternoon, and tentative.
+        event("UID:w\r\nRECURRENCE-ID:20310324T090000\r\nDTSTART:20310324T140000\r\nDTEND:20310324T150000\r\n"
+              "STATUS:TENTATIVE\r\n")));
+    EXPECT_EQ(find(L"[Start] >=\"3/1/2031\""), (std::vector<std::string>{
+                                                   "2031-03-03 09:00-2031-03-03 09:30 2",
+                                                   "2031-03-17 09:00-2031-03-17 09:30 2",
+                                                   "2031-03-24 14:00-2031-03-24 15:00 1",
+                                                   "2031-03-31 09:00-2031-03-31 09:30 2",
+                                               }));
+    EXPECT_EQ(find(L"[Start] >=\"3/1/2031\"", false), std::vector<std::string>{"2031-03-03 09:00-2031-03-03 09:30 2"})
+        << "without recurrences an appointment shows once, at its own start";
+}
+
+TEST_F(DeviceCalendarTest, ExtraDatesAddOccurrencesInStartOrder) {
+    write(calendarText(
+        event("UID:r\r\nDTSTART:20310305T080000\r\nDURATION:PT45M\r\n"
+              "RDATE:20310304T070000\r\nRDATE;VALUE=PERIOD:20310306T120000/PT2H\r\n") +
+        event("UID:s\r\nDTSTART:20310305T073000\r\nDTEND:20310305T074500\r\n")));
+    EXPECT_EQ(find(L"[Start] >=\"3/1/2031\""), (std::vector<std::string>{
+                                                   "2031-03-04 07:00-2031-03-04 07:45 2",
+                                                   "2031-03-05 07:30-2031-03-05 07:45 2",
+                                                   "2031-03-05 08:00-2031-03-05 08:45 2",
+                                                   "2031-03-06 12:00-2031-03-06 14:00 2",
+                                               }));
+}
+
+TEST_F(DeviceCalendarTest, ZonedAndUtcTimesAreConvertedToDeviceLocalTime) {
+    const std::string testZone =
+        "BEGIN:VTIMEZONE\r\nTZID:Test Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0500\r\nTZNAME:TST\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    write(calendarText(testZone +
+                       // 07:00 UTC in summer is 09:00 in Berlin.
+                       event("UID:u\r\nDTSTART:20310707T070000Z\r\nDTEND:20310707T080000Z\r\n") +
+                       // 03:00 at -05:00 is 08:00 UTC, 09:00 in Berlin in winter.
+                       event("UID:t\r\nDTSTART;TZID=Test Zone:20310108T030000\r\nDTEND;TZID=Test Zone:20310108T040000\r\n") +
+                       // A zone of the zone database, not described in the file.
+                       event("UID:n\r\nDTSTART;TZID=America/New_York:20310109T030000\r\nDURATION:PT30M\r\n") +
+                       // Floating: device local time whatever the zone.
+                       event("UID:f\r\nDTSTART:20310110T030000\r\nDTEND:20310110T040000\r\n")));
+    EXPECT_EQ(find(L"[Start] >=\"1/1/2031\""), (std::vector<std::string>{
+                                                   "2031-01-08 09:00-2031-01-08 10:00 2",
+                                                   "2031-01-09 09:00-2031-01-09 09:30 2",
+                                                   "2031-01-10 03:00-2031-01-10 04:00 2",
+                                                   "2031-07-07 09:00-2031-07-07 10:00 2",
+                                               }));
+}
+
+TEST_F(DeviceCalendarTest, AllDayAppointmentsRunFromMidnightToMidnight) {
+    write(calendarText(event("UID:a\r\nDTSTART;VALUE=DATE:20310307\r\n") +
+                       event("UID:b\r\nDTSTART;VALUE=DATE:20310308\r\nDTEND;VALUE=DATE:20310310\r\n") +
+                       event("UID:c\r\nDTSTART;VALUE=DATE:20310311\r\nRRULE:FREQ=DAILY;COUNT=2\r\n"
+                             "EXDATE;VALUE=DATE:20310311\r\n")));
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), (std::vector<std::string>{
+                                                       "2031-03-07 00:00-2031-03-08 00:00 2",
+                                                       "2031-03-08 00:00-2031-03-10 00:00 2",
+                                                       "2031-03-12 00:00-2031-03-13 00:00 2",
+                                                   }));
+}
+
+TEST_F(DeviceCalendarTest, RestrictionsBoundTheStartAndTheEndByDay) {
+    write(calendarText(
+        event("UID:1\r\nDTSTART:20310306T230000\r\nDTEND:20310307T010000\r\n") +   // begun the day before
+        event("UID:2\r\nDTSTART:20310307T000000\r\nDTEND:20310307T003000\r\n") +   // at the first second
+        event("UID:3\r\nDTSTART:20310307T235900\r\nDTEND:20310308T003000\r\n") +   // at the last minute
+        event("UID:4\r\nDTSTART:20310308T100000\r\nDTEND:20310308T110000\r\n") +   // the next day
+        event("UID:5\r\nDTSTART:20320310T100000\r\nDTEND:20320310T110000\r\n")));  // more than a year later
+    const std::vector<std::string> fromMarch7 = {
+        "2031-03-07 00:00-2031-03-07 00:30 2",
+        "2031-03-07 23:59-2031-03-08 00:30 2",
+        "2031-03-08 10:00-2031-03-08 11:00 2",
+    };
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), fromMarch7);
+    EXPECT_EQ(find(L"[Start] >=\"3/7/2031\""), fromMarch7);
+    EXPECT_EQ(find(L"[Start] >= \"<47914.00\" AND [End] >= \"<47915.00\""),
+              (std::vector<std::string>{"2031-03-07 23:59-2031-03-08 00:30 2", "2031-03-08 10:00-2031-03-08 11:00 2"}))
+        << "the end bound is its own day";
+    EXPECT_EQ(find(L"[Start] >=\"3/6/2031\"").front(), "2031-03-06 23:00-2031-03-07 01:00 2");
+}
+
+TEST_F(DeviceCalendarTest, OtherRestrictionTextsAreNotUnderstood) {
+    write(calendarText(event("UID:1\r\nDTSTART:20310307T090000\r\nDTEND:20310307T100000\r\n")));
+    for (const wchar_t* text : {
+             L"",
+             L"[Start] >= \"<47914.00\"",
+             L"[Start] >= \"<47914.00\" AND [End] >= \"<47914.00\" ",
+             L"[Start] >= \"<47914\" AND [End] >= \"<47914\"",
+             L"[Start] >= \"<x.00\" AND [End] >= \"<47914.00\"",
+             L"[Start] >= \"3/7/2031\"",
+             L"[Start] >=\"3/7/31\"",
+             L"[Start] >=\"13/1/2031\"",
+             L"[Start] >=\"2/29/2031\"",
+             L"[Start] >=\"2031-03-07\"",
+             L"[End] >=\"3/7/2031\"",
+         }) {
+        EXPECT_FALSE(calendar->findAppointments(text, true).has_value()) << std::wstring(text).size();
+    }
+}
+
+TEST_F(DeviceCalendarTest, ShortDateIsMonthDayYearAndSearchesFromThatDay) {
+    EXPECT_EQ(calendar->shortDate(LocalTime{2031, 3, 7, 15, 20, 0, 5}), L"3/7/2031");
+    EXPECT_EQ(calendar->shortDate(LocalTime{2031, 12, 25, 0, 0, 0, 4}), L"12/25/2031");
+    write(calendarText(event("UID:1\r\nDTSTART:20311225T090000\r\nDTEND:20311225T100000\r\n")));
+    EXPECT_EQ(find(L"[Start] >=\"" + calendar->shortDate(LocalTime{2031, 12, 25, 15, 0, 0, 4}) + L"\"").size(), 1u);
+}
+
+TEST_F(DeviceCalendarTest, CancelledAppointmentsTakeNoTime) {
+    write(calendarText(event("UID:1\r\nDTSTART:20310307T090000\r\nDTEND:20310307T100000\r\nSTATUS:CANCELLED\r\n")));
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), std::vector<std::string>{});
+}
+
+TEST_F(DeviceCalendarTest, MissingOrEmptyStoreIsAnEmptyCalendarAndAnUnreadableOneGivesNothing) {
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), std::vector<std::string>{}) << "no file";
+    write("");
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), std::vector<std::string>{}) << "empty file";
+    write("this is not a calendar\n");
+    EXPECT_FALSE(calendar->findAppointments(dayRestriction(kMarch7th2031), true));
+    write("BEGIN:VEVENT\r\nDTSTART:20310307T090000\r\nEND:VEVENT\r\n");
+    EXPECT_FALSE(calendar->findAppointments(dayRestriction(kMarch7th2031), true)) << "an event without a calendar";
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file());
+    EXPECT_FALSE(calendar->findAppointments(dayRestriction(kMarch7th2031), true)) << "a folder";
+}
+
+TEST_F(DeviceCalendarTest, ChangesToTheStorePostOneNotificationToEachAskingWindow) {
+    std::vector<std::pair<platform::Hwnd, std::uint32_t>> received;
+    auto recorder = [&](platform::Hwnd window, std::uint32_t message, platform::WParam, platform::LParam) {
+        received.emplace_back(window, message);
+        return platform::LResult{0};
+    };
+    auto first = station->createWindow(L"Watch", L"First", 0, recorder);
+    auto second = station->createWindow(L"Watch", L"Second", 0, recorder);
+    EXPECT_FALSE(calendar->requestChangeNotifications(0));
+    ASSERT_TRUE(calendar->requestChangeNotifications(first));
+    ASSERT_TRUE(calendar->requestChangeNotifications(second));
+    ASSERT_TRUE(calendar->requestChangeNotifications(second)) << "asking again changes nothing";
+
+    device::CalendarFile appointments;
+    ASSERT_TRUE(appointments.add({LocalTime{2031, 3, 7, 9, 0, 0, 5}, LocalTime{2031, 3, 7, 10, 0, 0, 5}}));
+    ASSERT_TRUE(appointments.save(file()));
+    ASSERT_TRUE(runUntil([&] { return received.size() >= 2; }));
+    runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(received, (std::vector<std::pair<platform::Hwnd, std::uint32_t>>{{first, platform::WM_DBNOTIFICATION},
+                                                                                {second, platform::WM_DBNOTIFICATION}}));
+    EXPECT_EQ(platform::WM_DBNOTIFICATION, 0x3FDu);
+
+    received.clear();
+    std::filesystem::remove(file());
+    ASSERT_TRUE(runUntil([&] { return received.size() >= 2; })) << "a removed store is a change too";
+}
+
+// A file from outside must not hold the reader: a rule finer than a day that no day matches makes
+// a single step of the library walk for centuries, and many never-ending rules would give millions
+// of occurrences. The first is shown at its own start only; the second stays within a total bound.
+TEST_F(DeviceCalendarTest, RecurrenceBombsAreBounded) {
+    write(calendarText(event("UID:x\r\nDTSTART:20310301T090000\r\nDTEND:20310301T093000\r\n"
+                             "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n") +
+                       event("UID:h\r\nDTSTART:20310301T100000\r\nDTEND:20310301T103000\r\n"
+                             "RRULE:FREQ=HOURLY;COUNT=3\r\n")));
+    EXPECT_EQ(find(L"[Start] >=\"3/1/2031\""), (std::vector<std::string>{
+                                                   "2031-03-01 09:00-2031-03-01 09:30 2",
+                                                   "2031-03-01 10:00-2031-03-01 10:30 2",
+                                                   "2031-03-01 11:00-2031-03-01 11:30 2",
+                                                   "2031-03-01 12:00-2031-03-01 12:30 2",
+                                               }));
+
+    std::string body;
+    for (int i = 0; i < 20; ++i)
+        body += event("UID:m" + std::to_string(i) + "\r\nDTSTART:20310301T090000\r\nDTEND:20310301T090100\r\n"
+                      "RRULE:FREQ=MINUTELY\r\n");
+    write(calendarText(body));
+    auto found = calendar->findAppointments(L"[Start] >=\"3/1/2031\"", true);
+    ASSERT_TRUE(found);
+    EXPECT_GE(found->size(), 20u);
+    // Half a million rule steps for the whole file, and each appointment's own start.
+    EXPECT_LE(found->size(), 500000u + 20u) << "twenty rules of a year of minutes each ask for ten million";
+}
+
+}  // namespace
+}  // namespace cwx::test

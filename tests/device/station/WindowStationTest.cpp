@@ -1,0 +1,336 @@
+#include "device/station/DeviceWindowStation.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "StationTestSupport.h"
+#include "device/station/PeerCheck.h"
+#include "device/station/ProcessIdentity.h"
+#include "device/station/ProcessLiveness.h"
+
+namespace cwx::test {
+namespace {
+
+using platform::GetWindowCommand;
+using platform::Hwnd;
+using platform::LParam;
+using platform::LResult;
+using platform::WParam;
+
+constexpr std::uint32_t kAsk = platform::WM_USER + 10;
+constexpr std::uint32_t kAnswer = platform::WM_USER + 11;
+constexpr std::uint32_t kHang = platform::WM_USER + 12;
+constexpr std::uint32_t kPosted = platform::WM_USER + 13;
+
+platform::WindowProc noProc() { return {}; }
+
+bool contains(const std::vector<Hwnd>& windows, Hwnd window) {
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+using WindowStationTest = StationTest;
+
+TEST_F(WindowStationTest, EnumeratesTopLevelWindowsNewestOrForegroundedFirst) {
+    Hwnd a = station->createWindow(L"ClassA", L"First", 0, noProc());
+    Hwnd b = station->createWindow(L"ClassB", L"Second", 0, noProc());
+    Hwnd c = station->createWindow(L"ClassC", L"Third", station->desktopWindow(), noProc());
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(station->enumWindows(), (std::vector<Hwnd>{c, b, a}));
+    EXPECT_TRUE(station->setForegroundWindow(a));
+    EXPECT_EQ(station->enumWindows(), (std::vector<Hwnd>{a, c, b}));
+    EXPECT_EQ(station->getWindow(station->desktopWindow(), GetWindowCommand::Child), a);
+    EXPECT_EQ(station->getWindow(a, GetWindowCommand::Next), c);
+    EXPECT_EQ(station->getWindow(b, GetWindowCommand::Next), 0u);
+    EXPECT_EQ(station->getWindow(station->desktopWindow(), GetWindowCommand::Next), 0u);
+}
+
+TEST_F(WindowStationTest, ReadsTextAndClassAndFindsExactly) {
+    Hwnd tray = station->createWindow(L"TrayClass", L"CWXTray", 0, noProc());
+    Hwnd other = station->createWindow(L"Other", L"cwxtray", 0, noProc());
+    EXPECT_EQ(station->getWindowText(tray), L"CWXTray");
+    EXPECT_EQ(station->getClassName(tray), L"TrayClass");
+    EXPECT_EQ(station->findWindow(std::nullopt, L"CWXTray"), tray);
+    EXPECT_EQ(station->findWindow(L"Other", std::nullopt), other);
+    EXPECT_EQ(station->findWindow(L"Other", L"CWXTray"), 0u);
+    EXPECT_EQ(station->findWindow(std::nullopt, L"CWXTray "), 0u);
+    EXPECT_TRUE(station->setWindowText(tray, L"Bluetooth Console \u00e9\u4e2d"));
+    EXPECT_EQ(station->getWindowText(tray), L"Bluetooth Console \u00e9\u4e2d");
+    EXPECT_EQ(station->getWindowText(0), L"");
+    EXPECT_EQ(station->getWindowText(987654321), L"");
+}
+
+TEST_F(WindowStationTest, WalksChildrenAndDestroysWholeTrees) {
+    Hwnd today = station->createWindow(L"DesktopExplorerWindow", L"Today", 0, noProc());
+    Hwnd first = station->createWindow(L"Item", L"one", today, noProc());
+    Hwnd second = station->createWindow(L"Item", L"two", today, noProc());
+    Hwnd deep = station->createWindow(L"Item", L"deep", first, noProc());
+    EXPECT_EQ(station->getWindow(today, GetWindowCommand::Child), second);
+    EXPECT_EQ(station->getWindow(second, GetWindowCommand::Next), first);
+    EXPECT_EQ(station->getWindow(first, GetWindowCommand::Child), deep);
+    EXPECT_EQ(station->enumWindows(), std::vector<Hwnd>{today});
+    EXPECT_EQ(station->createWindow(L"Item", L"orphan", 987654321, noProc()), 0u);
+
+    station->destroyWindow(today);
+    for (Hwnd gone : {today, first, second, deep}) {
+        EXPECT_EQ(station->getWindowText(gone), L"");
+        EXPECT_EQ(station->sendMessage(gone, kAsk, 0, 0), 0);
+    }
+    EXPECT_TRUE(station->enumWindows().empty());
+    Hwnd later = station->createWindow(L"Item", L"later", 0, noProc());
+    EXPECT_GT(later, deep) << "handles are never reused";
+}
+
+TEST_F(WindowStationTest, SendsToOwnWindowDirectly) {
+    Hwnd window = station->createWindow(L"C", L"Self", 0, [](Hwnd, std::uint32_t m, WParam w, LParam l) {
+        return static_cast<LResult>(m + w) * l;
+    });
+    EXPECT_EQ(station->sendMessage(window, 100, 5, 3), 315);
+}
+
+// A child whose window answers kAsk with lParam * 2 + wParam, and on kAnswer asks back the
+// window named in wParam before answering.
+ChildProcess::SetUp answeringChild(const wchar_t* title) {
+    return [title](device::DeviceWindowStation& s, device::DeviceMessageLoop& loop, const Reporter& r) {
+        Hwnd window = s.createWindow(L"Answer", title, 0, [&s, &loop, r](Hwnd, std::uint32_t m, WParam w, LParam l) -> LResult {
+            if (m == kAsk)
+                return l * 2 + static_cast<LResult>(w);
+            if (m == kAnswer)
+                return s.sendMessage(static_cast<Hwnd>(w), kAsk, 0, l) + 1;
+            if (m == kPosted)
+                r.report(static_cast<std::uint64_t>(l));
+            if (m == platform::WM_CLOSE)
+                loop.postQuitMessage(5);
+            return 0;
+        });
+        r.report(window);
+    };
+}
+
+TEST_F(WindowStationTest, SendsToAnotherProcessAndGetsItsResult) {
+    ChildProcess child(state.root, answeringChild(L"Remote"));
+    auto window = child.next();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(station->findWindow(std::nullopt, L"Remote"), *window);
+    EXPECT_EQ(station->getClassName(*window), L"Answer");
+    EXPECT_EQ(station->windowOwner(*window)->pid, child.pid());
+    EXPECT_EQ(station->sendMessage(*window, kAsk, 1, 20), 41);
+    EXPECT_EQ(station->sendMessage(*window, kAsk, 0, -7), -14);
+
+    EXPECT_TRUE(station->postMessage(*window, kPosted, 0, 99));
+    EXPECT_EQ(child.next(), 99u);
+    EXPECT_EQ(station->sendMessage(*window, platform::WM_CLOSE, 0, 0), 0);
+    EXPECT_EQ(child.wait(), 5);
+    EXPECT_FALSE(contains(station->enumWindows(), *window));
+}
+
+TEST_F(WindowStationTest, TwoProcessesSendingToEachOtherDoNotDeadlock) {
+    // This process's window asks the child back while the child waits for it: a chain of
+    // five sends across the two processes.
+    Hwnd remote = 0;
+    Hwnd own = station->createWindow(L"Own", L"Parent", 0, [&](Hwnd, std::uint32_t m, WParam, LParam l) -> LResult {
+        if (m == kAsk && l < 100)
+            return station->sendMessage(remote, kAnswer, station->findWindow(std::nullopt, L"Parent"), l * 10) + 1;
+        return l;
+    });
+    ChildProcess child(state.root, answeringChild(L"Remote"));
+    remote = static_cast<Hwnd>(child.next().value_or(0));
+    ASSERT_NE(remote, 0u);
+    // parent->child kAnswer(3) -> child->parent kAsk(3) -> parent->child kAnswer(30)
+    //   -> child->parent kAsk(30) -> parent->child kAnswer(300) -> child->parent kAsk(300) = 300
+    EXPECT_EQ(station->sendMessage(remote, kAnswer, own, 3), 300 + 1 + 1 + 1 + 1 + 1);
+}
+
+TEST_F(WindowStationTest, SendToAReceiverKilledMidSendReturnsZero) {
+    ChildProcess child(state.root, [](device::DeviceWindowStation& s, device::DeviceMessageLoop&, const Reporter& r) {
+        Hwnd window = s.createWindow(L"Hang", L"Hang", 0, [r](Hwnd, std::uint32_t m, WParam, LParam) -> LResult {
+            if (m == kHang) {
+                r.report(1);
+                for (;;)
+                    ::pause();
+            }
+            return 0;
+        });
+        r.report(window);
+    });
+    auto window = child.next();
+    ASSERT_TRUE(window);
+    pid_t pid = child.pid();
+    std::thread killer([&] {
+        if (child.next() == 1u)
+            ::kill(pid, SIGKILL);
+    });
+    EXPECT_EQ(station->sendMessage(*window, kHang, 0, 0), 0);
+    killer.join();
+    child.kill();
+    EXPECT_FALSE(contains(station->enumWindows(), *window));
+}
+
+TEST_F(WindowStationTest, WindowsOfADeadProcessAreGoneEverywhere) {
+    ChildProcess child(state.root, [](device::DeviceWindowStation& s, device::DeviceMessageLoop&, const Reporter& r) {
+        Hwnd top = s.createWindow(L"Dead", L"CWXWnd", 0, {});
+        r.report(top);
+        r.report(s.createWindow(L"Dead", L"CWXToday", top, {}));
+    });
+    auto top = child.next();
+    auto item = child.next();
+    ASSERT_TRUE(top && item);
+    Hwnd mine = station->createWindow(L"Live", L"Mine", 0, noProc());
+    ASSERT_TRUE(contains(station->enumWindows(), *top));
+    child.kill();
+
+    EXPECT_EQ(station->enumWindows(), std::vector<Hwnd>{mine});
+    EXPECT_EQ(station->findWindow(std::nullopt, L"CWXWnd"), 0u);
+    EXPECT_EQ(station->getWindowText(*item), L"");
+    EXPECT_EQ(station->getWindow(*top, GetWindowCommand::Child), 0u);
+    EXPECT_EQ(station->getWindow(mine, GetWindowCommand::Next), 0u);
+    EXPECT_EQ(station->sendMessage(*top, kAsk, 0, 1), 0);
+    EXPECT_FALSE(station->postMessage(*item, kPosted, 0, 1));
+    EXPECT_FALSE(station->setForegroundWindow(*top));
+}
+
+TEST_F(WindowStationTest, DeadWindowsFoundByWalkingSiblingsAreSkipped) {
+    Hwnd low = station->createWindow(L"Live", L"Low", 0, noProc());
+    ChildProcess child(state.root, [](device::DeviceWindowStation& s, device::DeviceMessageLoop&, const Reporter& r) {
+        r.report(s.createWindow(L"Dead", L"Middle", 0, {}));
+    });
+    ASSERT_TRUE(child.next());
+    Hwnd high = station->createWindow(L"Live", L"High", 0, noProc());
+    child.kill();
+    EXPECT_EQ(station->getWindow(high, GetWindowCommand::Next), low);
+}
+
+TEST_F(WindowStationTest, TwoWindowsWithTheSameTitleTheTopOneIsFound) {
+    ChildProcess older(state.root, answeringChild(L"CWXWnd"));
+    auto first = older.next();
+    ChildProcess newer(state.root, answeringChild(L"CWXWnd"));
+    auto second = newer.next();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(station->findWindow(std::nullopt, L"CWXWnd"), *second);
+    EXPECT_TRUE(station->setForegroundWindow(*first));
+    EXPECT_EQ(station->findWindow(std::nullopt, L"CWXWnd"), *first);
+}
+
+// Raw packets from a peer that does not follow the protocol.
+struct BadPacket {
+    const char* what;
+    std::vector<std::byte> bytes;
+};
+
+std::vector<std::byte> frameBytes(const device::Frame& frame) {
+    auto bytes = device::encodeFrame(frame);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(WindowStationTest, APeerBreakingTheProtocolIsDroppedAndOthersAreStillServed) {
+    ChildProcess child(state.root, answeringChild(L"Remote"));
+    auto window = child.next();
+    ASSERT_TRUE(window);
+
+    auto badMagic = frameBytes({device::FrameKind::Send, 1, kAsk, *window, 0, 0});
+    badMagic[0] = std::byte{0};
+    auto oversized = frameBytes({device::FrameKind::Send, 1, kAsk, *window, 0, 0});
+    oversized.resize(4096, std::byte{0x41});
+    const BadPacket packets[] = {
+        {"short", std::vector<std::byte>(7, std::byte{0x55})},
+        {"one byte long", std::vector<std::byte>(device::kFrameSize + 1, std::byte{0})},
+        {"oversized", oversized},
+        {"bad magic", badMagic},
+        {"reply sent as a request", frameBytes({device::FrameKind::Reply, 1, 0, 0, 0, 5})},
+        {"request without window", frameBytes({device::FrameKind::Send, 1, kAsk, 0, 0, 0})},
+    };
+    for (const auto& packet : packets) {
+        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        auto path = station->socketPath(child.pid());
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << packet.what;
+        ASSERT_EQ(::send(fd, packet.bytes.data(), packet.bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(packet.bytes.size()))
+            << packet.what;
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 10000), 1) << packet.what << ": not dropped";
+        char answer[64];
+        EXPECT_EQ(::recv(fd, answer, sizeof answer, 0), 0) << packet.what << ": answered instead of dropped";
+        ::close(fd);
+        EXPECT_EQ(station->sendMessage(*window, kAsk, 0, 4), 8) << "after " << packet.what;
+    }
+}
+
+TEST(PeerCheck, OnlyTheSameUserIsAllowed) {
+    struct Case {
+        const char* what;
+        std::optional<ucred> peer;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"same user", ucred{42, 1000, 1000}, true},
+        {"other user", ucred{42, 1001, 1000}, false},
+        {"root peer to a user", ucred{42, 0, 0}, false},
+        {"no credentials", std::nullopt, false},
+        {"no pid", ucred{0, 1000, 1000}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(device::peerAllowed(c.peer, 1000), c.allowed) << c.what;
+}
+
+TEST(PeerCheck, ReadsTheCredentialsOfAConnectedPeer) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+    auto peer = device::peerCredentials(pair[0]);
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->uid, ::geteuid());
+    EXPECT_EQ(peer->pid, ::getpid());
+    EXPECT_TRUE(device::peerAllowed(peer, ::geteuid()));
+    EXPECT_FALSE(device::peerAllowed(peer, ::geteuid() + 1));
+    ::close(pair[0]);
+    ::close(pair[1]);
+    EXPECT_FALSE(device::peerCredentials(-1));
+}
+
+TEST(ProcessIdentity, TellsAProcessFromALaterOneWithTheSamePid) {
+    auto own = device::processIdentity(::getpid());
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(device::isAlive(*own));
+    EXPECT_FALSE(device::isAlive({own->pid, own->startTime + 1}));
+    const std::string line =
+        "1234 (a) b) (c) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 424242 20 21\n";
+    EXPECT_EQ(device::parseStartTime(line), 424242u);
+    EXPECT_FALSE(device::parseStartTime("1234 (name) S 1 2 3"));
+    EXPECT_FALSE(device::parseStartTime("garbage"));
+}
+
+}  // namespace
+}  // namespace cwx::test
+
+namespace cwx::test {
+namespace {
+
+TEST(ProcessLiveness, SeesAnExitAtOnceAndRefusesALaterStartTime) {
+    device::ProcessLiveness liveness;
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        char byte;
+        [[maybe_unused]] auto got = ::read(gate[0], &byte, 1);
+        ::_exit(0);
+    }
+    auto identity = device::processIdentity(pid);
+    ASSERT_TRUE(identity);
+    EXPECT_TRUE(liveness.isAlive(*identity));
+    EXPECT_TRUE(liveness.isAlive(*identity)) << "asked again through the held pidfd";
+    EXPECT_FALSE(liveness.isAlive({pid, identity->startTime + 1}));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(liveness.isAlive(*identity));
+    ::close(gate[0]);
+    ::close(gate[1]);
+}
+
+}  // namespace
+}  // namespace cwx::test
