@@ -22,6 +22,11 @@ inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr std::uint32_t WS_TABSTOP = 0x00010000;
 inline constexpr std::uint32_t SS_CENTER = 0x00000001;
 
+// SHFullScreen flags.
+inline constexpr std::uint32_t SHFS_HIDETASKBAR = 0x0002;
+inline constexpr std::uint32_t SHFS_HIDESIPBUTTON = 0x0008;
+inline constexpr std::uint32_t SHFS_HIDESTARTICON = 0x0020;
+
 // A colour as 0x00BBGGRR.
 using ColorRef = std::uint32_t;
 
@@ -74,6 +79,14 @@ public:
     // Redraws the whole window at once: its face, its controls and, through WM_PAINT, what it
     // paints itself.
     virtual bool redrawWindow(Hwnd window) = 0;
+
+    // The full-screen steps of the shell. initFullScreenDialog (SHInitDialog with
+    // SHIDIF_FULLSCREENNOMENUBAR) places the dialog on the whole screen below the taskbar
+    // (26 pixels, 52 from 192 DPI on); false when it cannot. setFullScreen (SHFullScreen) hides
+    // what the SHFS_* flags name while the dialog is in front. showInputPanel (SipShowIM).
+    virtual bool initFullScreenDialog(Hwnd dialog) = 0;
+    virtual bool setFullScreen(Hwnd dialog, std::uint32_t flags) = 0;
+    virtual bool showInputPanel(ShowCommand command) = 0;
 
     // Loads a BMP, GIF, JPEG or PNG file at a device path; 0 when it does not decode.
     [[nodiscard]] virtual Picture loadImageFile(std::wstring_view path) = 0;

@@ -11,6 +11,12 @@ namespace cwx {
 // The dialogs' colours: background and text.
 inline constexpr platform::ColorScheme dialogColors{0x887B59, 0xF9EFDF};
 
+// What the full-screen dialogs hide with SHFullScreen: 42 the taskbar, the input-panel button
+// and the start icon; 10 the first two only.
+inline constexpr std::uint32_t hideTaskbarSipAndStart =
+    platform::SHFS_HIDETASKBAR | platform::SHFS_HIDESIPBUTTON | platform::SHFS_HIDESTARTICON;
+inline constexpr std::uint32_t hideTaskbarAndSip = platform::SHFS_HIDETASKBAR | platform::SHFS_HIDESIPBUTTON;
+
 // The screen's logical DPI, 0 until read.
 struct ScreenDpi {
     int x = 0;

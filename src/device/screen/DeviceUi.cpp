@@ -20,6 +20,10 @@ constexpr ColorRef kGreyText = 0x808080;
 constexpr int kCellWidth = 6;
 constexpr int kGlyphWidth = 5;
 constexpr int kGlyphHeight = 7;
+// The taskbar's height at 96 DPI.
+constexpr int kTaskbarHeight = 26;
+
+WindowPlace placeOf(Rect rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
 // The built-in mode picture: a white square with cut corners on magenta, with one black bar
 // per mode number as its glyph.
@@ -58,7 +62,12 @@ std::int64_t DeviceUi::dialogBox(std::wstring_view caption, platform::ColorSchem
         return -1;
     dialogs_[dialog] = Dialog{colors, std::move(proc), Rect{0, 0, screen_.width, screen_.height}};
     order_.push_back(dialog);
+    if (places_)
+        places_->placeWindow(dialog, placeOf(dialogs_.at(dialog).rect));
     dispatch(dialog, platform::WM_INITDIALOG, 0, 0);
+    // Shown once set up, as a dialog of the phone is: WM_ACTIVATE comes after WM_INITDIALOG.
+    if (places_ && !dialogs_.at(dialog).endCode && dialogs_.at(dialog).visible)
+        places_->showWindow(dialog, Visibility::Shown);
     if (!dialogs_.at(dialog).endCode)
         loop_.run();
     std::int64_t code = dialogs_.at(dialog).endCode.value_or(0);
@@ -93,7 +102,11 @@ LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LP
     if (message == WM_CWX_TAP)
         return tapControl(window, Hwnd(lParam)) ? 1 : 0;
     platform::WindowProc proc = found->second.proc;  // the procedure may end its dialog
-    return proc ? proc(window, message, wParam, lParam) : 0;
+    LResult result = proc ? proc(window, message, wParam, lParam) : 0;
+    // Whatever the dialog did may show: whoever composes the screen draws it again.
+    if (places_ && isVisible(window))
+        places_->markChanged();
+    return result;
 }
 
 Hwnd DeviceUi::createControl(Hwnd dialog, platform::ControlKind kind, std::wstring_view text, std::uint32_t style,
@@ -113,6 +126,8 @@ Hwnd DeviceUi::createControl(Hwnd dialog, platform::ControlKind kind, std::wstri
 bool DeviceUi::moveWindow(Hwnd window, Rect rect) {
     if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
         dialog->second.rect = rect;
+        if (places_)
+            places_->placeWindow(window, placeOf(rect));
         return true;
     }
     if (auto control = controls_.find(window); control != controls_.end()) {
@@ -126,6 +141,8 @@ bool DeviceUi::showWindow(Hwnd window, platform::ShowCommand command) {
     bool visible = command == platform::ShowCommand::Show;
     if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
         dialog->second.visible = visible;
+        if (places_)
+            places_->showWindow(window, visible ? Visibility::Shown : Visibility::Hidden);
         return true;
     }
     if (auto control = controls_.find(window); control != controls_.end()) {
@@ -148,6 +165,33 @@ bool DeviceUi::redrawWindow(Hwnd window) {
         return false;
     (void)render(window);
     return true;
+}
+
+bool DeviceUi::initFullScreenDialog(Hwnd dialog) {
+    int taskbar = kTaskbarHeight * scale();
+    return moveWindow(dialog, {0, taskbar, screen_.width, screen_.height - taskbar}) && dialogs_.contains(dialog);
+}
+
+bool DeviceUi::setFullScreen(Hwnd dialog, std::uint32_t flags) {
+    auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end())
+        return false;
+    found->second.fullScreenFlags = flags;
+    if (places_)
+        places_->setFullScreenFlags(dialog, flags);
+    return true;
+}
+
+bool DeviceUi::showInputPanel(platform::ShowCommand command) {
+    inputPanelShown_ = command == platform::ShowCommand::Show;
+    if (places_)
+        places_->showInputPanel(inputPanelShown_ ? Visibility::Shown : Visibility::Hidden);
+    return true;
+}
+
+std::uint32_t DeviceUi::fullScreenFlags(Hwnd dialog) const {
+    auto found = dialogs_.find(dialog);
+    return found == dialogs_.end() ? 0 : found->second.fullScreenFlags;
 }
 
 platform::Picture DeviceUi::loadImageFile(std::wstring_view path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/screen/Image.h"
+#include "device/station/WindowPlaces.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageLoop.h"
 #include "platform/Ui.h"
@@ -48,6 +49,9 @@ public:
     bool showWindow(platform::Hwnd window, platform::ShowCommand command) override;
     bool enableWindow(platform::Hwnd window, platform::EnableState state) override;
     bool redrawWindow(platform::Hwnd window) override;
+    bool initFullScreenDialog(platform::Hwnd dialog) override;
+    bool setFullScreen(platform::Hwnd dialog, std::uint32_t flags) override;
+    bool showInputPanel(platform::ShowCommand command) override;
     platform::Picture loadImageFile(std::wstring_view path) override;
     platform::Picture loadImageResource(int id) override;
     std::optional<platform::Rect> pictureSize(platform::Picture picture) override;
@@ -56,6 +60,14 @@ public:
 
     // Another screen (tests of other sizes and densities).
     void setScreen(ScreenMetrics screen) { screen_ = screen; }
+    // Where the places, visibility and full-screen flags of the dialogs are told, so that the
+    // whole screen can be composed (the device's window station); none by default.
+    void reportPlacesTo(WindowPlaces* places) { places_ = places; }
+    // 2 from 192 DPI on, else 1: the factor of the shell's own sizes (the taskbar).
+    [[nodiscard]] int scale() const { return screen_.dpi >= 192 ? 2 : 1; }
+    // The SHFS_* flags the dialog last asked for; whether the input panel shows.
+    [[nodiscard]] std::uint32_t fullScreenFlags(platform::Hwnd dialog) const;
+    [[nodiscard]] bool inputPanelShown() const { return inputPanelShown_; }
 
     // --- what a person sees and does ---
     struct ControlView {
@@ -98,6 +110,7 @@ private:
         bool visible = true;
         std::optional<std::int64_t> endCode;
         std::vector<platform::Hwnd> controls;
+        std::uint32_t fullScreenFlags = 0;
     };
     platform::LResult dispatch(platform::Hwnd window, std::uint32_t message, platform::WParam wParam,
                                platform::LParam lParam);
@@ -113,6 +126,8 @@ private:
     std::map<platform::Hwnd, Control> controls_;
     std::map<platform::Picture, Image> pictures_;
     platform::Picture nextPicture_ = 1;
+    WindowPlaces* places_ = nullptr;
+    bool inputPanelShown_ = false;
     // The image a dialog's WM_PAINT draws into, with the dialog's origin.
     Image* painting_ = nullptr;
     platform::Hwnd paintingWindow_ = 0;
