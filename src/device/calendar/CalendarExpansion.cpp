@@ -78,14 +78,20 @@ struct Slot {
     std::int64_t length = 0;
 };
 
-// Local start and end of a slot, in civil seconds.
+// The whole minute a civil second lies in.
+std::int64_t minuteOf(std::int64_t seconds) {
+    const std::int64_t rest = seconds % 60;
+    return seconds - (rest < 0 ? rest + 60 : rest);
+}
+
+// Local start and end of a slot, in civil seconds cut to whole minutes.
 std::pair<std::int64_t, std::int64_t> localSpan(const Slot& slot) {
     if (hasZone(slot.start)) {
         std::int64_t begin = instant(slot.start);
-        return {localFromInstant(begin), localFromInstant(begin + slot.length)};
+        return {minuteOf(localFromInstant(begin)), minuteOf(localFromInstant(begin + slot.length))};
     }
     std::int64_t begin = wallSeconds(slot.start);
-    return {begin, begin + slot.length};
+    return {minuteOf(begin), minuteOf(begin + slot.length)};
 }
 
 int busyStatusOf(icalcomponent* event) {
@@ -182,8 +188,8 @@ bool stepsThroughGaps(const icalrecurrencetype& rule) {
            used(rule.by_month) || used(rule.by_set_pos);
 }
 
-// Every start of a recurring appointment in [from, to), the base one first (whenever it is),
-// without repeats. Each step of a rule uses one of `steps`.
+// Every start of a recurring appointment in [from, to), and of those under way at `from`, the
+// base one first (whenever it is), without repeats. Each step of a rule uses one of `steps`.
 std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, const Slot& base, std::int64_t from,
                                  std::int64_t to, int& stepsLeft) {
     std::vector<Slot> slots{base};
@@ -209,7 +215,8 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
             const std::int64_t start = deviceSeconds(next);
             if (start >= to)
                 break;
-            if (start >= from)  // earlier ones would only be dropped later
+            // Earlier ones would only be dropped later; a day of slack covers a change of offset.
+            if (start + base.length + kDay >= from)
                 addSlot({next, base.length});
         }
         icalrecur_iterator_free(steps);
@@ -252,7 +259,7 @@ void collectEvents(icalcomponent* component, std::vector<EventSource>& events) {
 }  // namespace
 
 std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int64_t from, std::int64_t to,
-                                                   Recurrences recurrences) {
+                                                   Recurrences recurrences, Span span) {
     std::vector<EventSource> events;
     collectEvents(root, events);
 
@@ -296,7 +303,8 @@ std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int
         const char* summary = icalcomponent_get_summary(event);
         for (const Slot& slot : slots) {
             auto [begin, end] = localSpan(slot);
-            if (begin < from || begin >= to)
+            const bool inSpan = span == Span::Starting ? begin >= from : end >= from;
+            if (!inSpan || begin >= to)
                 continue;
             out.push_back({platform::Appointment{fromCivilSeconds(begin), fromCivilSeconds(end), busyStatus, categories},
                            fromUtf8(summary ? summary : "")});

@@ -199,8 +199,8 @@ bool CalendarFile::save(const fs::path& file) const {
 }
 
 std::vector<CalendarOccurrence> CalendarFile::occurrences(const platform::LocalTime& from, const platform::LocalTime& to,
-                                                          Recurrences recurrences) const {
-    auto out = expandAppointments(root_->component, civilSeconds(from), civilSeconds(to), recurrences);
+                                                          Recurrences recurrences, Span span) const {
+    auto out = expandAppointments(root_->component, civilSeconds(from), civilSeconds(to), recurrences, span);
     std::stable_sort(out.begin(), out.end(), [](const CalendarOccurrence& a, const CalendarOccurrence& b) {
         auto as = civilSeconds(a.appointment.start), bs = civilSeconds(b.appointment.start);
         if (as != bs)

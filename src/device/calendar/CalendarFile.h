@@ -19,6 +19,10 @@ struct CalendarOccurrence {
 // Whether a recurring appointment gives all its occurrences or only its first.
 enum class Recurrences { Expand, FirstOnly };
 
+// Which occurrences a span of time takes: those starting in it, or also those under way at its
+// beginning (an occurrence ending exactly at the beginning counts as under way, so its end is seen).
+enum class Span { Starting, Overlapping };
+
 // An appointment to add, in device local time (written as floating times).
 struct NewAppointment {
     platform::LocalTime start;
@@ -37,6 +41,7 @@ struct NewAppointment {
 //   times are converted to device local time; floating and all-day times are device local
 //   time already; a TZID that cannot be found reads as floating.
 // - end: DTEND, else start + DURATION, else one day for an all-day start and the start itself otherwise.
+// - start and end are whole minutes: seconds are cut (09:00:40 reads as 09:00).
 // - recurrences: DTSTART, RRULE and RDATE occurrences, less EXDATE ones and those replaced by a
 //   VEVENT with the same UID and a RECURRENCE-ID.
 // - busy status: X-MICROSOFT-CDO-BUSYSTATUS (FREE 0, TENTATIVE 1, BUSY 2, OOF 3), else STATUS
@@ -61,11 +66,13 @@ public:
     [[nodiscard]] bool save(const std::filesystem::path& file) const;
     [[nodiscard]] std::string text() const;
 
-    // Occurrences whose start lies in [from, to), by ascending start, then end, then file order.
-    // At most a bounded number of steps per recurrence rule is taken.
+    // Occurrences in [from, to) as `span` says, by ascending start, then end, then file order.
+    // Times are whole minutes: seconds are cut. At most a bounded number of steps per
+    // recurrence rule is taken.
     [[nodiscard]] std::vector<CalendarOccurrence> occurrences(const platform::LocalTime& from,
                                                               const platform::LocalTime& to,
-                                                              Recurrences recurrences) const;
+                                                              Recurrences recurrences,
+                                                              Span span = Span::Starting) const;
 
     // Adds an appointment with a new UID; false (nothing added) when rrule is given and is not
     // a recurrence rule.

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::int64_t kSearchSpan = 366LL * 86400;
 
+bool earlier(const platform::LocalTime& a, const platform::LocalTime& b) { return civilSeconds(a) < civilSeconds(b); }
+
 }  // namespace
 
 DeviceCalendar::DeviceCalendar(std::filesystem::path file, DeviceMessageLoop& loop, platform::WindowStation& station)
@@ -30,15 +32,18 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
     auto calendar = CalendarFile::load(file_);
     if (!calendar)
         return std::nullopt;
-    const auto from = parsed->startFrom;
-    const auto to = fromCivilSeconds(civilSeconds(from) + kSearchSpan);
+    // The day form searches for what is left of appointments: every one under way on or after
+    // its days, also one begun before (its end is still to come). The date form lists the
+    // appointments starting from its date.
+    const bool upcoming = parsed->endFrom.has_value();
+    auto from = parsed->startFrom;
+    if (upcoming && earlier(from, *parsed->endFrom))
+        from = *parsed->endFrom;
+    const auto to = fromCivilSeconds(civilSeconds(parsed->startFrom) + kSearchSpan);
     std::vector<platform::Appointment> out;
-    for (auto& occurrence :
-         calendar->occurrences(from, to, includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly)) {
-        if (parsed->endFrom && civilSeconds(occurrence.appointment.end) < civilSeconds(*parsed->endFrom))
-            continue;
+    for (auto& occurrence : calendar->occurrences(from, to, includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly,
+                                                  upcoming ? Span::Overlapping : Span::Starting))
         out.push_back(std::move(occurrence.appointment));
-    }
     return out;
 }
 

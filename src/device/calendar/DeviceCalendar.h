@@ -12,8 +12,12 @@ namespace cwx::device {
 // The phone's appointment store on the device: the iCalendar file state/calendar.ics (see
 // CalendarFile for how it is read), read afresh for every search.
 //
-// A search covers the occurrences starting from the restriction's day up to a year later
-// (366 days), recurring ones expanded when asked; a missing file is an empty calendar.
+// A search covers 366 days from the restriction's start day, recurring occurrences expanded
+// when asked; a missing file is an empty calendar. The day form ([Start] >= "<DAY.00" AND
+// [End] >= "<DAY.00") gives every occurrence that overlaps the searched days: those starting in
+// them and those under way at their beginning (begun the day before, all-day, several days
+// long, or ending exactly at 00:00), so that the end of an appointment under way is found. The
+// date form ([Start] >="M/D/YYYY") gives the occurrences starting from its date.
 // Change notifications come from a watch on the file in the process's message loop: each
 // batch of changes (a rename into place, a write, a removal) posts one WM_DBNOTIFICATION
 // to every window that asked.

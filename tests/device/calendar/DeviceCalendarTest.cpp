@@ -199,24 +199,66 @@ TEST_F(DeviceCalendarTest, AllDayAppointmentsRunFromMidnightToMidnight) {
                                                    }));
 }
 
-TEST_F(DeviceCalendarTest, RestrictionsBoundTheStartAndTheEndByDay) {
+TEST_F(DeviceCalendarTest, DaySearchesGiveWhatOverlapsTheDaysAndDateSearchesWhatStartsFromTheDate) {
     write(calendarText(
         event("UID:1\r\nDTSTART:20310306T230000\r\nDTEND:20310307T010000\r\n") +   // begun the day before
         event("UID:2\r\nDTSTART:20310307T000000\r\nDTEND:20310307T003000\r\n") +   // at the first second
         event("UID:3\r\nDTSTART:20310307T235900\r\nDTEND:20310308T003000\r\n") +   // at the last minute
         event("UID:4\r\nDTSTART:20310308T100000\r\nDTEND:20310308T110000\r\n") +   // the next day
         event("UID:5\r\nDTSTART:20320310T100000\r\nDTEND:20320310T110000\r\n")));  // more than a year later
-    const std::vector<std::string> fromMarch7 = {
-        "2031-03-07 00:00-2031-03-07 00:30 2",
-        "2031-03-07 23:59-2031-03-08 00:30 2",
-        "2031-03-08 10:00-2031-03-08 11:00 2",
-    };
-    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), fromMarch7);
-    EXPECT_EQ(find(L"[Start] >=\"3/7/2031\""), fromMarch7);
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), (std::vector<std::string>{
+                                                       "2031-03-06 23:00-2031-03-07 01:00 2",
+                                                       "2031-03-07 00:00-2031-03-07 00:30 2",
+                                                       "2031-03-07 23:59-2031-03-08 00:30 2",
+                                                       "2031-03-08 10:00-2031-03-08 11:00 2",
+                                                   }));
+    EXPECT_EQ(find(L"[Start] >=\"3/7/2031\""), (std::vector<std::string>{
+                                                   "2031-03-07 00:00-2031-03-07 00:30 2",
+                                                   "2031-03-07 23:59-2031-03-08 00:30 2",
+                                                   "2031-03-08 10:00-2031-03-08 11:00 2",
+                                               }));
     EXPECT_EQ(find(L"[Start] >= \"<47914.00\" AND [End] >= \"<47915.00\""),
               (std::vector<std::string>{"2031-03-07 23:59-2031-03-08 00:30 2", "2031-03-08 10:00-2031-03-08 11:00 2"}))
         << "the end bound is its own day";
     EXPECT_EQ(find(L"[Start] >=\"3/6/2031\"").front(), "2031-03-06 23:00-2031-03-07 01:00 2");
+}
+
+// The wake-up searches from today's 00:00 and must see the end of whatever is under way then.
+TEST_F(DeviceCalendarTest, DaySearchesSeeAppointmentsUnderWayAtMidnight) {
+    write(calendarText(
+        event("UID:night\r\nDTSTART:20310306T230000\r\nDTEND:20310307T010000\r\n") +
+        event("UID:midnight\r\nDTSTART:20310306T220000\r\nDTEND:20310307T000000\r\n") +
+        event("UID:allday\r\nDTSTART;VALUE=DATE:20310306\r\nDTEND;VALUE=DATE:20310307\r\n") +
+        event("UID:days\r\nDTSTART:20310304T120000\r\nDTEND:20310309T120000\r\n") +
+        event("UID:over\r\nDTSTART:20310306T100000\r\nDTEND:20310306T235900\r\n") +
+        // A weekly series whose Thursday occurrence runs into Friday.
+        event("UID:weekly\r\nDTSTART:20310227T220000\r\nDTEND:20310228T020000\r\nRRULE:FREQ=WEEKLY\r\n")));
+    const auto found = find(dayRestriction(kMarch7th2031));
+    EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + 5), (std::vector<std::string>{
+                                                                              "2031-03-04 12:00-2031-03-09 12:00 2",
+                                                                              "2031-03-06 00:00-2031-03-07 00:00 2",
+                                                                              "2031-03-06 22:00-2031-03-07 00:00 2",
+                                                                              "2031-03-06 22:00-2031-03-07 02:00 2",
+                                                                              "2031-03-06 23:00-2031-03-07 01:00 2",
+                                                                          }))
+        << "several days long, all-day ending at 00:00, ending exactly at 00:00, a series' occurrence, begun at 23:00";
+    EXPECT_EQ(found.size(), 5u + 52u) << "the later weekly occurrences follow; one that ended before 00:00 does not";
+}
+
+// Times are whole minutes to the phone: an appointment at 09:00:40 starts at 09:00.
+TEST_F(DeviceCalendarTest, SecondsAreCutFromStartsAndEnds) {
+    write(calendarText(
+        event("UID:s\r\nDTSTART:20310307T090040\r\nDTEND:20310307T100059\r\n") +
+        event("UID:d\r\nDTSTART:20310307T110000\r\nDURATION:PT30M45S\r\n") +
+        event("UID:z\r\nDTSTART:20310307T120015Z\r\nDTEND:20310307T130030Z\r\n") +
+        event("UID:r\r\nDTSTART:20310308T080030\r\nDTEND:20310308T080130\r\nRRULE:FREQ=SECONDLY;INTERVAL=90;COUNT=2\r\n")));
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), (std::vector<std::string>{
+                                                       "2031-03-07 09:00-2031-03-07 10:00 2",
+                                                       "2031-03-07 11:00-2031-03-07 11:30 2",
+                                                       "2031-03-07 13:00-2031-03-07 14:00 2",
+                                                       "2031-03-08 08:00-2031-03-08 08:01 2",
+                                                       "2031-03-08 08:02-2031-03-08 08:03 2",
+                                                   }));
 }
 
 TEST_F(DeviceCalendarTest, OtherRestrictionTextsAreNotUnderstood) {
