@@ -14,6 +14,6 @@ namespace cwx::device {
 // Times are cut to whole minutes.
 [[nodiscard]] std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int64_t from,
                                                                  std::int64_t to, Recurrences recurrences,
-                                                                 Span span);
+                                                                 Span span, CalendarNotes* notes);
 
 }  // namespace cwx::device
