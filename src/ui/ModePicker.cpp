@@ -1,6 +1,7 @@
 #include "ui/ModePicker.h"
 
 #include "apply/ModeApplier.h"
+#include "apply/ModeSwitchLock.h"
 #include "schedule/Companions.h"
 #include "store/SettingsFiles.h"
 #include "store/WideText.h"
@@ -109,6 +110,7 @@ void ModePicker::onTimer() {
     }
     platform::Platform& platform = context_.platform;
     platform.ui.showWindow(dialog_, platform::ShowCommand::Hide);
+    auto switching = holdModeSwitch(platform.locks);
     std::wstring modePath = modeFilePath(context_.folder, pickerMode_);
     ModeApplier applier(platform, context_.settings);
     applier.apply(modePath);
