@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +15,25 @@
 namespace cwx::tool {
 
 namespace {
+
+// Copies the file to a temporary one beside the target and renames that into place, so the
+// target is either the whole new picture or left as it was. The error's text, "" on success.
+std::string copyInPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    std::filesystem::path temporary = to;
+    temporary += ".cwxdevice-" + std::to_string(::getpid());
+    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error)
+        std::filesystem::rename(temporary, to, error);
+    if (!error)
+        return {};
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return error.message();
+}
+
+// A tap is answered once the click has been handled, which may switch a mode.
+constexpr std::chrono::seconds kTapAnswerWait{120};
 
 // The first top-level window titled exactly title; 0 after a message when there is none.
 platform::Hwnd dialogTitled(CommandContext& context, device::Device& device, const std::string& title) {
@@ -36,7 +58,7 @@ int tapRun(CommandContext& context, const std::vector<std::string>& args) {
          control = station.getWindow(control, platform::GetWindowCommand::Next)) {
         if (station.getClassName(control) != L"Button" || station.getWindowText(control) != text)
             continue;
-        if (station.sendMessage(dialog, device::WM_CWX_TAP, 0, platform::LParam(control)) == 1)
+        if (station.sendMessageTimeout(dialog, device::WM_CWX_TAP, 0, platform::LParam(control), kTapAnswerWait) == 1)
             return exitOk;
     }
     return context.failure("no button \"" + args[1] + "\" that can be tapped");
@@ -51,14 +73,22 @@ int screenshotRun(CommandContext& context, const std::vector<std::string>& args)
     platform::Hwnd dialog = dialogTitled(context, *device, args[0]);
     if (dialog == 0)
         return exitFailure;
-    if (device->station().sendMessage(dialog, device::WM_CWX_SNAPSHOT, 0, 0) != 1)
-        return context.failure("the window's owner did not draw it");
-    std::filesystem::path drawn = device->layout().state() / "screens" / (std::to_string(dialog) + ".png");
+    std::filesystem::path target = args[1];
+    // Only a new file or a regular one is replaced: a folder, a device or a link to one is not
+    // a picture file.
     std::error_code error;
-    std::filesystem::copy_file(drawn, args[1], std::filesystem::copy_options::overwrite_existing, error);
+    auto existing = std::filesystem::status(target, error);
+    if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing))
+        return context.failure("cannot write " + target.string() + ": not a regular file");
+    std::filesystem::path drawn = device->layout().state() / "screens" / (std::to_string(dialog) + ".png");
     std::filesystem::remove(drawn, error);
-    if (!std::filesystem::exists(args[1]))
-        return context.failure("cannot write " + args[1]);
+    if (device->station().sendMessage(dialog, device::WM_CWX_SNAPSHOT, 0, 0) != 1 ||
+        !std::filesystem::is_regular_file(drawn, error))
+        return context.failure("the window's owner did not draw it");
+    std::string failed = copyInPlace(drawn, target);
+    std::filesystem::remove(drawn, error);
+    if (!failed.empty())
+        return context.failure("cannot write " + target.string() + ": " + failed);
     return exitOk;
 }
 
