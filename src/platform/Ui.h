@@ -38,6 +38,12 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
 struct ColorScheme {
     ColorRef background = 0;
     ColorRef text = 0;

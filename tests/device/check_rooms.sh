@@ -11,7 +11,8 @@ declare -A allowed=(
   [phone]="core station phone"
   [sound]="core process sound"
   [calendar]="core station process calendar"
-  [assembly]="core station process screen phone sound calendar assembly"
+  [shell]="core station screen phone shell"
+  [assembly]="core station process screen phone sound calendar shell assembly"
 )
 status=0
 for dir in "$src"/*/; do

@@ -71,5 +71,7 @@ private:
 [[nodiscard]] Command runCommand();
 [[nodiscard]] Command runAtTimeCommand();
 [[nodiscard]] Command callCommand();
+[[nodiscard]] Command screenCommand();
+[[nodiscard]] Command shellCommand();
 
 }  // namespace cwx::tool

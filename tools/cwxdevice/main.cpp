@@ -20,7 +20,8 @@ std::vector<Command> commandTable() {
         cwx::tool::windowCommand(), cwx::tool::companionCommand(), cwx::tool::stateCommand(),
         cwx::tool::btTrayCommand(),
         cwx::tool::protectCommand(), cwx::tool::calendarCommand(), cwx::tool::runCommand(),
-        cwx::tool::runAtTimeCommand(), cwx::tool::callCommand(),
+        cwx::tool::runAtTimeCommand(), cwx::tool::callCommand(), cwx::tool::screenCommand(),
+        cwx::tool::shellCommand(),
     };
 }
 

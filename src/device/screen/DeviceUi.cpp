@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "device/screen/FrameFile.h"
+
 namespace cwx::device {
 
 using platform::ColorRef;
@@ -99,12 +101,23 @@ LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LP
         std::filesystem::create_directories(snapshotFolder_, error);
         return savePng(render(window), snapshotFolder_ / (std::to_string(window) + ".png")) ? 1 : 0;
     }
+    if (message == WM_CWX_FRAME) {
+        if (snapshotFolder_.empty())
+            return 0;
+        std::error_code error;
+        std::filesystem::create_directories(snapshotFolder_, error);
+        return writeFrameFile(render(window), snapshotFolder_ / (std::to_string(window) + ".frame")) ? 1 : 0;
+    }
+    if (message == WM_CWX_TAP_AT) {
+        auto point = std::uint64_t(lParam);
+        return tapAt(window, {int(std::int32_t(point & 0xFFFFFFFFu)), int(std::int32_t(point >> 32))}) ? 1 : 0;
+    }
     if (message == WM_CWX_TAP)
         return tapControl(window, Hwnd(lParam)) ? 1 : 0;
     platform::WindowProc proc = found->second.proc;  // the procedure may end its dialog
     LResult result = proc ? proc(window, message, wParam, lParam) : 0;
     // Whatever the dialog did may show: whoever composes the screen draws it again.
-    if (places_ && isVisible(window))
+    if (places_ && message != platform::WM_PAINT && isVisible(window))
         places_->markChanged();
     return result;
 }
@@ -284,6 +297,21 @@ bool DeviceUi::tapButton(Hwnd dialog, std::wstring_view text) {
     for (const ControlView& view : controls(dialog))
         if (view.text == text && tapControl(dialog, view.handle))
             return true;
+    return false;
+}
+
+bool DeviceUi::tapAt(Hwnd dialog, platform::Point screenPoint) {
+    auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end())
+        return false;
+    int x = screenPoint.x - found->second.rect.x;
+    int y = screenPoint.y - found->second.rect.y;
+    for (Hwnd handle : found->second.controls) {
+        const Control& control = controls_.at(handle);
+        const Rect& r = control.rect;
+        if (control.visible && x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height)
+            return tapControl(dialog, handle);
+    }
     return false;
 }
 

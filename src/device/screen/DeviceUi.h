@@ -21,6 +21,12 @@ inline constexpr std::uint32_t WM_CWX_SNAPSHOT = 0x7F01;
 // Sent to a dialog by `cwxdevice tap`: the owner taps the control whose handle is lParam as a
 // person would (only a visible, enabled push button of a visible dialog) and answers 1, else 0.
 inline constexpr std::uint32_t WM_CWX_TAP = 0x7F02;
+// Sent to a shown top-level window by whoever composes the whole screen: the owner writes the
+// window as drawn now to <snapshot folder>/<handle>.frame (FrameFile.h) and answers 1.
+inline constexpr std::uint32_t WM_CWX_FRAME = 0x7F03;
+// Posted to a shown dialog by the screen viewer: the owner taps what lies at the screen point
+// whose x and y are lParam's low and high 32 bits, as tapAt does.
+inline constexpr std::uint32_t WM_CWX_TAP_AT = 0x7F04;
 
 struct ScreenMetrics {
     int width = 240;
@@ -89,6 +95,9 @@ public:
     // Taps the visible, enabled push button showing the text in a visible dialog: its dialog
     // gets WM_COMMAND with the button's handle. false when there is no such button.
     bool tapButton(platform::Hwnd dialog, std::wstring_view text);
+    // Taps what lies at a point of the screen in the dialog: the visible push button there.
+    // false when there is none.
+    bool tapAt(platform::Hwnd dialog, platform::Point screenPoint);
     // Taps one control of a dialog the same way.
     bool tapControl(platform::Hwnd dialog, platform::Hwnd control);
     // The dialog drawn as it shows now.

@@ -94,9 +94,15 @@ std::string tagValue(std::string_view text, std::string_view key) {
     return std::string(text.substr(colon + 2, close - colon - 2));
 }
 
+CurrentMode readCurrentMode(const std::filesystem::path& fsRoot) {
+    std::string mode = settingOf(fsRoot, std::string(kModesFolder) + "CWXPhone.txt", "DefaultMode");
+    std::string name = settingOf(fsRoot, std::string(kModesFolder) + "CWXMode" + mode + ".txt", "Mode Name");
+    return {latin1ToUtf8(mode), latin1ToUtf8(name)};
+}
+
 CompanionStandIn::CompanionStandIn(platform::WindowStation& windows, DeviceLog& log, std::filesystem::path fsRoot,
-                                   CompanionKind kind)
-    : windows_(windows), log_(log), fsRoot_(std::move(fsRoot)), kind_(kind) {
+                                   CompanionKind kind, platform::Hwnd todayWindow, std::function<void()> onRefresh)
+    : windows_(windows), log_(log), fsRoot_(std::move(fsRoot)), kind_(kind), onRefresh_(std::move(onRefresh)) {
     auto proc = [this](platform::Hwnd, std::uint32_t message, platform::WParam, platform::LParam) {
         return onMessage(message);
     };
@@ -105,24 +111,28 @@ CompanionStandIn::CompanionStandIn(platform::WindowStation& windows, DeviceLog& 
         item_ = topLevel_;
         return;
     }
-    topLevel_ = windows_.createWindow(L"DesktopExplorerWindow", L"Today", 0, {});
-    if (topLevel_ != 0)
-        item_ = windows_.createWindow(L"CWXTodayItem", L"CWXToday", topLevel_, proc);
+    if (todayWindow == 0)
+        todayWindow = topLevel_ = windows_.createWindow(L"DesktopExplorerWindow", L"Today", 0, {});
+    if (todayWindow != 0)
+        item_ = windows_.createWindow(L"CWXTodayItem", L"CWXToday", todayWindow, proc);
 }
 
 CompanionStandIn::~CompanionStandIn() {
     if (topLevel_ != 0)
         windows_.destroyWindow(topLevel_);
+    else if (item_ != 0)
+        windows_.destroyWindow(item_);
 }
 
 platform::LResult CompanionStandIn::onMessage(std::uint32_t message) {
     if (message != kRefreshMessage)
         return 0;
-    std::string mode = settingOf(fsRoot_, std::string(kModesFolder) + "CWXPhone.txt", "DefaultMode");
-    std::string name = settingOf(fsRoot_, std::string(kModesFolder) + "CWXMode" + mode + ".txt", "Mode Name");
+    CurrentMode current = readCurrentMode(fsRoot_);
     log_.append("companion.refresh", {{"companion", kind_ == CompanionKind::Today ? "today" : "tray"},
-                                      {"mode", latin1ToUtf8(mode)},
-                                      {"name", latin1ToUtf8(name)}});
+                                      {"mode", current.number},
+                                      {"name", current.name}});
+    if (onRefresh_)
+        onRefresh_();
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,11 @@ enum class CompanionKind { Today, Tray };
 // the object.
 class CompanionStandIn {
 public:
-    // fsRoot: the host folder of the device's file system (the device root's fs/).
+    // fsRoot: the host folder of the device's file system (the device root's fs/). A Today item
+    // is made inside todayWindow when one is given (the shell's Today screen), else inside a
+    // window of its own. onRefresh, when given, is called after each refresh.
     CompanionStandIn(platform::WindowStation& windows, DeviceLog& log, std::filesystem::path fsRoot,
-                     CompanionKind kind);
+                     CompanionKind kind, platform::Hwnd todayWindow = 0, std::function<void()> onRefresh = {});
     ~CompanionStandIn();
     CompanionStandIn(const CompanionStandIn&) = delete;
     CompanionStandIn& operator=(const CompanionStandIn&) = delete;
@@ -37,9 +40,18 @@ private:
     DeviceLog& log_;
     std::filesystem::path fsRoot_;
     CompanionKind kind_;
-    platform::Hwnd topLevel_ = 0;
+    std::function<void()> onRefresh_;
+    platform::Hwnd topLevel_ = 0;  // 0 when the item lives in a window of another
     platform::Hwnd item_ = 0;
 };
+
+// The current mode as the companions show it: DefaultMode of the global settings file and that
+// mode's "Mode Name", as UTF-8 (empty when missing).
+struct CurrentMode {
+    std::string number;
+    std::string name;
+};
+[[nodiscard]] CurrentMode readCurrentMode(const std::filesystem::path& fsRoot);
 
 // The host file of a device path ("\Program Files\x.txt") below fsRoot, each component
 // matched without regard to ASCII letter case; nullopt when a component is missing or is

@@ -294,7 +294,11 @@ bool DeviceWindowStation::showWindow(Hwnd window, Visibility visibility) {
 }
 
 bool DeviceWindowStation::setFullScreenFlags(Hwnd window, std::uint32_t flags) {
-    return isOwnWindow(window) && table_->setFullScreenFlags(window, flags);
+    if (!isOwnWindow(window) || !table_->setFullScreenFlags(window, flags))
+        return false;
+    if (log_)
+        log_->append("shell.fullScreen", {{"title", toUtf8(getWindowText(window))}, {"flags", static_cast<std::int64_t>(flags)}});
+    return true;
 }
 
 void DeviceWindowStation::showInputPanel(Visibility visibility) { table_->setInputPanel(visibility == Visibility::Shown); }
