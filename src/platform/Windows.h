@@ -16,6 +16,9 @@ using LParam = std::int64_t;
 using LResult = std::int64_t;
 
 inline constexpr std::uint32_t WM_DESTROY = 0x0002;
+// WM_ACTIVATE's wParam: the window lost the front, or gained it.
+inline constexpr WParam WA_INACTIVE = 0;
+inline constexpr WParam WA_ACTIVE = 1;
 inline constexpr std::uint32_t WM_CLOSE = 0x0010;
 inline constexpr std::uint32_t WM_QUIT = 0x0012;
 inline constexpr std::uint32_t WM_COMMAND = 0x0111;
@@ -51,7 +54,9 @@ public:
                                             WindowProc proc) = 0;
     virtual void destroyWindow(Hwnd window) = 0;
     virtual bool setWindowText(Hwnd window, std::wstring_view text) = 0;
-    // Moves a top-level window to the top of the stacking order.
+    // Moves a top-level window to the top of the stacking order. When that puts a shown window
+    // in front, it gets WM_ACTIVATE (WA_ACTIVE) and the window that was in front WM_ACTIVATE
+    // (WA_INACTIVE); lParam is the other window.
     virtual bool setForegroundWindow(Hwnd window) = 0;
 
     // Synchronous: returns the window procedure's result, or 0 when the window or its owner

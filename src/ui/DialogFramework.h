@@ -13,6 +13,12 @@ namespace cwx {
 // The dialogs' colours: background and text.
 inline constexpr platform::ColorScheme dialogColors{0x887B59, 0xF9EFDF};
 
+// What the full-screen dialogs hide with SHFullScreen: 42 the taskbar, the input-panel button
+// and the start icon; 10 the first two only.
+inline constexpr std::uint32_t hideTaskbarSipAndStart =
+    platform::SHFS_HIDETASKBAR | platform::SHFS_HIDESIPBUTTON | platform::SHFS_HIDESTARTICON;
+inline constexpr std::uint32_t hideTaskbarAndSip = platform::SHFS_HIDETASKBAR | platform::SHFS_HIDESIPBUTTON;
+
 // The screen's logical DPI, 0 until read.
 struct ScreenDpi {
     int x = 0;
@@ -73,11 +79,6 @@ bool handleCommonMessage(platform::Ui& ui, platform::Hwnd dialog, std::uint32_t 
 // caller finishes its set-up and then ends the dialog with 0.
 enum class InputPanel { Unchanged, Hidden };
 bool fullScreenSetUp(UiContext& context, platform::Hwnd dialog, InputPanel panel, std::uint32_t flags);
-// The flags of SHFullScreen the dialogs use: 42 hides the taskbar, the input panel button and
-// the start icon; 10 the first two.
-inline constexpr std::uint32_t kHideTaskbarSipAndStart =
-    platform::SHFS_HIDETASKBAR | platform::SHFS_HIDESIPBUTTON | platform::SHFS_HIDESTARTICON;
-inline constexpr std::uint32_t kHideTaskbarAndSip = platform::SHFS_HIDETASKBAR | platform::SHFS_HIDESIPBUTTON;
 
 // Shows, hides, enables or disables a group of controls together (a page, the buttons of a
 // dialog while a child dialog runs).

@@ -33,6 +33,10 @@ platform::LResult ModeMenu::handle(Hwnd dialog, std::uint32_t message, platform:
     }
     if (handleCommonMessage(ui, dialog, message))
         return 0;
+    if (message == platform::WM_ACTIVATE) {
+        ui.setFullScreen(dialog, hideTaskbarSipAndStart);
+        return 0;
+    }
     if (message != platform::WM_COMMAND)
         return 0;
     Hwnd sender = commandSender(lParam);
@@ -53,6 +57,8 @@ platform::LResult ModeMenu::handle(Hwnd dialog, std::uint32_t message, platform:
 void ModeMenu::setUp() {
     platform::Ui& ui = context_.platform.ui;
     platform::FileSystem& files = context_.platform.files;
+    // The menu takes only the shell's dialog set-up and places itself.
+    bool initialised = ui.initFullScreenDialog(dialog_);
     int s = displayScale_ = displayScale(context_.dpi);
     {
         TagFile global(files);
@@ -85,6 +91,8 @@ void ModeMenu::setUp() {
                                        kButtonStyle, {15 * s, (top + 5) * s, 100 * s, 18 * s});
     quitButton_ = ui.createControl(dialog_, platform::ControlKind::PushButton, language.translate(L"Quit"),
                                    kButtonStyle, {15 * s, (top + 25) * s, 100 * s, 18 * s});
+    if (!initialised)
+        ui.endDialog(dialog_, 0);
 }
 
 void ModeMenu::applyMenuChoice(int mode) {

@@ -57,6 +57,8 @@ std::wstring ModePicker::modeName(int mode, bool& loaded) {
 
 void ModePicker::setUp() {
     platform::Ui& ui = context_.platform.ui;
+    // The picker takes only the shell's dialog set-up and places itself.
+    bool initialised = ui.initFullScreenDialog(dialog_);
     int s = displayScale_ = displayScale(context_.dpi);
     int a = modePictureWidth(context_, 0);
     int screenWidth = ui.systemMetrics(platform::SM_CXSCREEN);
@@ -76,6 +78,10 @@ void ModePicker::setUp() {
     nameText_ = ui.createControl(dialog_, platform::ControlKind::StaticText, name, 0x50000000,
                                  {s * (a + 20), height / 2 - 8, 80 * s, 20 * s});
     pickerArmed_ = true;
+    if (!initialised) {
+        ui.endDialog(dialog_, 0);
+        return;
+    }
     context_.platform.loop.setTimer(dialog_, timerId, timerPeriodMs,
                                     [this](Hwnd, std::uint32_t message, std::uintptr_t, std::uint32_t) {
                                         if (message == platform::WM_TIMER)

@@ -36,7 +36,7 @@ platform::LResult QuestionDialog::handle(Hwnd dialog, std::uint32_t message, pla
     platform::Ui& ui = context_.platform.ui;
     switch (message) {
     case platform::WM_INITDIALOG: dialog_ = dialog; setUp(); return 0;
-    case platform::WM_ACTIVATE: ui.setFullScreen(dialog, kHideTaskbarSipAndStart); return 0;
+    case platform::WM_ACTIVATE: ui.setFullScreen(dialog, hideTaskbarSipAndStart); return 0;
     case platform::WM_COMMAND: {
         Hwnd sender = commandSender(lParam);
         if (sender != 0 && sender == firstButton_) {
@@ -54,7 +54,7 @@ platform::LResult QuestionDialog::handle(Hwnd dialog, std::uint32_t message, pla
 
 void QuestionDialog::setUp() {
     platform::Ui& ui = context_.platform.ui;
-    bool initialised = fullScreenSetUp(context_, dialog_, InputPanel::Hidden, kHideTaskbarAndSip);
+    bool initialised = fullScreenSetUp(context_, dialog_, InputPanel::Hidden, hideTaskbarAndSip);
     int s = displayScale_ = displayScale(context_.dpi);
     messageText_ = ui.createControl(dialog_, platform::ControlKind::StaticText, message_, kMessageStyle,
                                     {20 * s, 100 * s, 200 * s, 100 * s});

@@ -48,6 +48,19 @@ TEST_F(ModeMenuTest, ListsTheModesInOrderThenSettingsAndQuitWithTheDefaultDisabl
     EXPECT_EQ(shownRect, (Rect{55, 88, 130, 144}));
 }
 
+TEST_F(ModeMenuTest, ActivationHidesTaskbarInputPanelButtonAndStartIconButTheSetUpDoesNot) {
+    std::uint32_t atSetUp = 99;
+    std::uint32_t onActivate = 99;
+    showMenu([&](Hwnd dialog) {
+        atSetUp = test.ui.fullScreenFlags(dialog);
+        test.windows.sendMessage(dialog, platform::WM_ACTIVATE, platform::WA_ACTIVE, 0);
+        onActivate = test.ui.fullScreenFlags(dialog);
+        test.windows.sendMessage(dialog, platform::WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(atSetUp, 0u);
+    EXPECT_EQ(onActivate, 42u);
+}
+
 TEST_F(ModeMenuTest, AMissingModeLeavesNoGapAndItsNeighboursApplyTheirOwnModes) {
     removeMode(3);
     removeMode(5);

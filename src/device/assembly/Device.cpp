@@ -110,6 +110,7 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.ui_ = std::make_unique<DeviceUi>(
         *d.windows_, *d.loop_, *d.files_,
         ScreenMetrics{d.profile_.screenWidth, d.profile_.screenHeight, d.profile_.screenDpi}, layout.state() / "screens");
+    d.ui_->reportPlacesTo(d.windows_.get());
     d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
         *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,
         *d.bluetooth_, *d.audio_, *d.display_, *d.power_, *d.keyboard_, *d.phoneApp_, *d.events_, *d.windows_,

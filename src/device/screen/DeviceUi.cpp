@@ -28,6 +28,8 @@ constexpr std::size_t kKeptActions = 64;
 // The taskbar's height at 96 DPI.
 constexpr int kTaskbarHeight = 26;
 
+WindowPlace placeOf(Rect rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+
 // The built-in mode picture: a white square with cut corners on magenta, with one black bar
 // per mode number as its glyph.
 Image builtInPicture(int mode, int size) {
@@ -96,9 +98,14 @@ std::int64_t DeviceUi::dialogBox(std::wstring_view caption, platform::ColorSchem
         return -1;
     dialogs_[dialog] = Dialog{colors, std::move(proc), Rect{0, 0, screen_.width, screen_.height}};
     order_.push_back(dialog);
+    if (places_)
+        places_->placeWindow(dialog, placeOf(dialogs_.at(dialog).rect));
     // A tool action that opened this dialog has been taken: the dialog now waits for the person.
     settleRunningActions();
     dispatch(dialog, platform::WM_INITDIALOG, 0, 0);
+    // Shown once set up, as a dialog of the phone is: WM_ACTIVATE comes after WM_INITDIALOG.
+    if (places_ && !dialogs_.at(dialog).endCode && dialogs_.at(dialog).visible)
+        places_->showWindow(dialog, Visibility::Shown);
     if (!dialogs_.at(dialog).endCode)
         loop_.run();
     std::int64_t code = dialogs_.at(dialog).endCode.value_or(0);
@@ -136,7 +143,11 @@ LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LP
     if (message == platform::WM_NOTIFY)
         return 0;
     platform::WindowProc proc = found->second.proc;  // the procedure may end its dialog
-    return proc ? proc(window, message, wParam, lParam) : 0;
+    LResult result = proc ? proc(window, message, wParam, lParam) : 0;
+    // Whatever the dialog did may show: whoever composes the screen draws it again.
+    if (places_ && isVisible(window))
+        places_->markChanged();
+    return result;
 }
 
 std::vector<Hwnd> DeviceUi::dialogs() const { return {order_.rbegin(), order_.rend()}; }
@@ -154,12 +165,8 @@ std::uint32_t DeviceUi::fullScreenFlags(Hwnd dialog) const {
 }
 
 bool DeviceUi::initFullScreenDialog(Hwnd dialog) {
-    auto found = dialogs_.find(dialog);
-    if (found == dialogs_.end())
-        return false;
     int taskbar = kTaskbarHeight * scale();
-    found->second.rect = {0, taskbar, screen_.width, screen_.height - taskbar};
-    return true;
+    return dialogs_.contains(dialog) && moveWindow(dialog, {0, taskbar, screen_.width, screen_.height - taskbar});
 }
 
 bool DeviceUi::setFullScreen(Hwnd dialog, std::uint32_t flags) {
@@ -167,11 +174,15 @@ bool DeviceUi::setFullScreen(Hwnd dialog, std::uint32_t flags) {
     if (found == dialogs_.end())
         return false;
     found->second.fullScreenFlags = flags;
+    if (places_)
+        places_->setFullScreenFlags(dialog, flags);
     return true;
 }
 
 bool DeviceUi::showInputPanel(platform::ShowCommand command) {
     inputPanelShown_ = command == platform::ShowCommand::Show;
+    if (places_)
+        places_->showInputPanel(inputPanelShown_ ? Visibility::Shown : Visibility::Hidden);
     return true;
 }
 
@@ -224,6 +235,8 @@ Hwnd DeviceUi::createControl(Hwnd dialog, ControlKind kind, std::wstring_view te
 bool DeviceUi::moveWindow(Hwnd window, Rect rect) {
     if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
         dialog->second.rect = rect;
+        if (places_)
+            places_->placeWindow(window, placeOf(rect));
         return true;
     }
     if (Control* control = find(window)) {
@@ -245,6 +258,8 @@ bool DeviceUi::showWindow(Hwnd window, platform::ShowCommand command) {
     bool visible = command == platform::ShowCommand::Show;
     if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
         dialog->second.visible = visible;
+        if (places_)
+            places_->showWindow(window, visible ? Visibility::Shown : Visibility::Hidden);
         return true;
     }
     Control* control = find(window);
@@ -1257,6 +1272,8 @@ LResult DeviceUi::toolMessage(Hwnd dialog, std::uint32_t message, WParam wParam,
         runningActions_.erase(std::remove(runningActions_.begin(), runningActions_.end(), id), runningActions_.end());
         if (auto done = actions_.find(id); done != actions_.end())
             done->second.settled = true;
+        if (places_ && isVisible(dialog))
+            places_->markChanged();
         return 0;
     }
     default: return 0;

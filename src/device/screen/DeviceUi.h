@@ -15,6 +15,7 @@
 #include "device/screen/TimePickerModel.h"
 #include "device/screen/ToolMessages.h"
 #include "device/screen/TreeViewModel.h"
+#include "device/station/WindowPlaces.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageLoop.h"
 #include "platform/Ui.h"
@@ -132,6 +133,9 @@ public:
     bool timeSetFormat(platform::Hwnd picker, std::wstring_view format) override;
     bool timeSet(platform::Hwnd picker, platform::TimeOfDay time) override;
     std::optional<platform::TimeOfDay> timeGet(platform::Hwnd picker) override;
+    // Where the places, visibility and full-screen flags of the dialogs are told, so that the
+    // whole screen can be composed (the device's window station); none by default.
+    void reportPlacesTo(WindowPlaces* places) { places_ = places; }
     platform::Picture loadImageFile(std::wstring_view path) override;
     platform::Picture loadImageResource(int id) override;
     std::optional<platform::Rect> pictureSize(platform::Picture picture) override;
@@ -262,6 +266,7 @@ private:
     std::map<platform::Hwnd, Control> controls_;
     std::map<platform::Picture, Image> pictures_;
     platform::Picture nextPicture_ = 1;
+    WindowPlaces* places_ = nullptr;
     bool inputPanelShown_ = false;
     std::map<std::int64_t, Action> actions_;
     std::int64_t nextAction_ = 1;

@@ -16,6 +16,7 @@
 #include "device/core/DeviceLog.h"
 #include "device/station/PeerCheck.h"
 #include "device/core/DeviceText.h"
+#include "platform/Ui.h"
 
 namespace cwx::device {
 
@@ -262,13 +263,76 @@ void DeviceWindowStation::destroyWindow(Hwnd window) {
     for (Hwnd removed : table_->removeTree(window))
         procs_.erase(removed);
     procs_.erase(window);
+    refreshFront();
 }
 
 bool DeviceWindowStation::setWindowText(Hwnd window, std::wstring_view text) {
     return isOwnWindow(window) && table_->setTitle(window, toUtf8(text));
 }
 
-bool DeviceWindowStation::setForegroundWindow(Hwnd window) { return liveRow(window) && table_->raise(window); }
+bool DeviceWindowStation::setForegroundWindow(Hwnd window) {
+    if (!liveRow(window) || !table_->raise(window))
+        return false;
+    refreshFront();
+    return true;
+}
+
+// --- the screen ---
+
+bool DeviceWindowStation::placeWindow(Hwnd window, WindowPlace place) {
+    return isOwnWindow(window) && table_->setPlace(window, place);
+}
+
+bool DeviceWindowStation::showWindow(Hwnd window, Visibility visibility) {
+    if (!isOwnWindow(window) || !table_->setVisible(window, visibility == Visibility::Shown))
+        return false;
+    refreshFront();
+    return true;
+}
+
+bool DeviceWindowStation::setFullScreenFlags(Hwnd window, std::uint32_t flags) {
+    return isOwnWindow(window) && table_->setFullScreenFlags(window, flags);
+}
+
+void DeviceWindowStation::showInputPanel(Visibility visibility) { table_->setInputPanel(visibility == Visibility::Shown); }
+
+void DeviceWindowStation::markChanged() { table_->markChanged(); }
+
+bool DeviceWindowStation::setLayer(Hwnd window, WindowLayer layer) {
+    if (!isOwnWindow(window) || !table_->setLayer(window, layer))
+        return false;
+    refreshFront();
+    return true;
+}
+
+std::vector<WindowRow> DeviceWindowStation::topLevelWindows() { return liveTopLevel(); }
+
+std::optional<WindowRow> DeviceWindowStation::windowRow(Hwnd window) { return liveRow(window); }
+
+Hwnd DeviceWindowStation::foregroundWindow() {
+    for (const auto& row : liveTopLevel())
+        if (row.visible && row.layer == WindowLayer::Normal)
+            return row.window;
+    return 0;
+}
+
+void DeviceWindowStation::refreshFront() {
+    Hwnd front = foregroundWindow();
+    Hwnd recorded = table_->screen().front;
+    if (front == recorded || !table_->replaceFront(recorded, front))
+        return;
+    if (recorded != 0)
+        tellActivation(recorded, platform::WA_INACTIVE, front);
+    if (front != 0)
+        tellActivation(front, platform::WA_ACTIVE, recorded);
+}
+
+void DeviceWindowStation::tellActivation(Hwnd window, WParam state, Hwnd other) {
+    if (isOwnWindow(window))
+        callWindowProc(window, platform::WM_ACTIVATE, state, LParam(other));
+    else
+        postMessage(window, platform::WM_ACTIVATE, state, LParam(other));
+}
 
 std::optional<LResult> DeviceWindowStation::callWindowProc(Hwnd window, std::uint32_t message, WParam wParam,
                                                            LParam lParam) {

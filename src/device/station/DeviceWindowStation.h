@@ -16,6 +16,7 @@
 #include "device/station/ProcessIdentity.h"
 #include "device/station/ProcessLiveness.h"
 #include "device/station/StationProtocol.h"
+#include "device/station/WindowPlaces.h"
 #include "device/station/WindowTable.h"
 #include "platform/Windows.h"
 
@@ -35,7 +36,14 @@ class DeviceLog;
 //
 // One station per process, used from the thread that runs its message loop. The loop polls
 // eventFd(), calls receive() and dispatches the queue with dispatchNext().
-class DeviceWindowStation final : public platform::WindowStation {
+//
+// The screen: each top-level window has a place, a visibility, a layer and full-screen flags
+// (WindowPlaces). The window in front is the topmost shown window of the normal layer; when it
+// changes (a window raised, shown, hidden or destroyed), the one that lost the front gets
+// WM_ACTIVATE with WA_INACTIVE and the new one WM_ACTIVATE with WA_ACTIVE (lParam: the other
+// window). The front is recorded in the shared table, so exactly one process tells of each
+// change; messages to another process's windows are posted, so nobody waits for them.
+class DeviceWindowStation final : public platform::WindowStation, public WindowPlaces {
 public:
     // stateFolder: the device's state/ folder (it must exist). nullptr when the table cannot
     // be opened or the socket cannot be served. The log, when given, records dropped peers.
@@ -62,6 +70,26 @@ public:
                                   platform::LParam lParam) override;
     bool postMessage(platform::Hwnd window, std::uint32_t message, platform::WParam wParam,
                      platform::LParam lParam) override;
+
+    // --- the screen (WindowPlaces) ---
+    bool placeWindow(platform::Hwnd window, WindowPlace place) override;
+    bool showWindow(platform::Hwnd window, Visibility visibility) override;
+    bool setFullScreenFlags(platform::Hwnd window, std::uint32_t flags) override;
+    void showInputPanel(Visibility visibility) override;
+    void markChanged() override;
+    // Puts one of this process's top-level windows in a layer of the screen.
+    bool setLayer(platform::Hwnd window, WindowLayer layer);
+    // The live top-level windows, the top of the stacking order first, with their places.
+    [[nodiscard]] std::vector<WindowRow> topLevelWindows();
+    [[nodiscard]] std::optional<WindowRow> windowRow(platform::Hwnd window);
+    // The topmost shown window of the normal layer; 0 when none shows.
+    [[nodiscard]] platform::Hwnd foregroundWindow();
+    // The shared screen row (generation, recorded front, input panel).
+    [[nodiscard]] ScreenRow screen() { return table_->screen(); }
+    // Compares the window in front with the recorded one and, when it changed, records it and
+    // sends the two WM_ACTIVATE messages. Called after every change here; a process that looks
+    // at the screen calls it too, since the windows of a process that died vanish unseen.
+    void refreshFront();
 
     // The owner process of a live window; nullopt for none or a dead one.
     [[nodiscard]] std::optional<ProcessIdentity> windowOwner(platform::Hwnd window);
@@ -118,6 +146,8 @@ private:
     std::optional<WindowRow> liveRow(platform::Hwnd window);
     std::optional<WindowRow> liveFirstChild(platform::Hwnd parent);
     std::vector<WindowRow> liveTopLevel();
+
+    void tellActivation(platform::Hwnd window, platform::WParam state, platform::Hwnd other);
 
     void acceptPeers();
     void readServer(std::uint64_t id);

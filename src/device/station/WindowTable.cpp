@@ -12,12 +12,30 @@ constexpr const char* kSchema =
     " pid INTEGER NOT NULL, start INTEGER NOT NULL,"
     " parent INTEGER NOT NULL, z INTEGER NOT NULL,"
     " class TEXT NOT NULL, title TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS screen ("
+    " id INTEGER PRIMARY KEY CHECK (id = 1), generation INTEGER NOT NULL,"
+    " front INTEGER NOT NULL, input_panel INTEGER NOT NULL);"
+    "INSERT OR IGNORE INTO screen(id, generation, front, input_panel) VALUES(1, 0, 0, 0);"
+    "CREATE TRIGGER IF NOT EXISTS windows_inserted AFTER INSERT ON windows"
+    " BEGIN UPDATE screen SET generation = generation + 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS windows_updated AFTER UPDATE ON windows"
+    " BEGIN UPDATE screen SET generation = generation + 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS windows_deleted AFTER DELETE ON windows"
+    " BEGIN UPDATE screen SET generation = generation + 1; END;"
     "CREATE INDEX IF NOT EXISTS windows_siblings ON windows(parent, z DESC, hwnd DESC);"
     "CREATE INDEX IF NOT EXISTS windows_owner ON windows(pid, start);"
     "INSERT INTO sqlite_sequence(name, seq) SELECT 'windows', 65536"
     " WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'windows');";
 
-constexpr const char* kColumns = "hwnd, pid, start, parent, z, class, title";
+// The columns of a window's place on the screen, added to tables made before they existed.
+constexpr const char* kPlaceColumns[] = {
+    "x INTEGER NOT NULL DEFAULT 0",       "y INTEGER NOT NULL DEFAULT 0",
+    "width INTEGER NOT NULL DEFAULT 0",   "height INTEGER NOT NULL DEFAULT 0",
+    "visible INTEGER NOT NULL DEFAULT 0", "layer INTEGER NOT NULL DEFAULT 0",
+    "flags INTEGER NOT NULL DEFAULT 0",
+};
+
+constexpr const char* kColumns = "hwnd, pid, start, parent, z, class, title, x, y, width, height, visible, layer, flags";
 
 // Resets a statement when the scope ends, so no read transaction stays open.
 struct Reset {
@@ -40,6 +58,23 @@ std::string columnText(sqlite3_stmt* statement, int column) {
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+bool hasColumn(sqlite3* db, const char* column) {
+    sqlite3_stmt* statement = nullptr;
+    std::string sql = std::string("SELECT ") + column + " FROM windows LIMIT 0";
+    bool found = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+    sqlite3_finalize(statement);
+    return found;
+}
+
+bool addPlaceColumns(sqlite3* db) {
+    for (const char* column : kPlaceColumns) {
+        std::string name(column, std::string_view(column).find(' '));
+        if (!hasColumn(db, name.c_str()) && !exec(db, (std::string("ALTER TABLE windows ADD COLUMN ") + column).c_str()))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file) {
@@ -53,7 +88,7 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
     bool ready = exec(db, "PRAGMA journal_mode=WAL;") && exec(db, "PRAGMA synchronous=NORMAL;") &&
                  exec(db, "BEGIN IMMEDIATE;");
     if (ready) {
-        ready = exec(db, kSchema);
+        ready = exec(db, kSchema) && addPlaceColumns(db);
         ready = exec(db, ready ? "COMMIT;" : "ROLLBACK;") && ready;
     }
     if (!ready) {
@@ -82,6 +117,16 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
     table->setTitle_ = table->prepare("UPDATE windows SET title = ?2 WHERE hwnd = ?1");
     table->raise_ =
         table->prepare("UPDATE windows SET z = (SELECT MAX(z) + 1 FROM windows) WHERE hwnd = ?1 AND parent = 0");
+    table->setPlace_ = table->prepare("UPDATE windows SET x = ?2, y = ?3, width = ?4, height = ?5 WHERE hwnd = ?1");
+    table->setVisible_ = table->prepare("UPDATE windows SET visible = ?2 WHERE hwnd = ?1");
+    table->setLayer_ = table->prepare("UPDATE windows SET layer = ?2 WHERE hwnd = ?1 AND parent = 0");
+    table->setFlags_ = table->prepare("UPDATE windows SET flags = ?2 WHERE hwnd = ?1");
+    table->screen_ = table->prepare("SELECT generation, front, input_panel FROM screen WHERE id = 1");
+    table->markChanged_ = table->prepare("UPDATE screen SET generation = generation + 1 WHERE id = 1");
+    table->setInputPanel_ =
+        table->prepare("UPDATE screen SET input_panel = ?1, generation = generation + 1 WHERE id = 1 AND input_panel <> ?1");
+    table->replaceFront_ =
+        table->prepare("UPDATE screen SET front = ?2, generation = generation + 1 WHERE id = 1 AND front = ?1 AND ?1 <> ?2");
     for (auto* statement : table->statements_)
         if (!statement)
             return nullptr;
@@ -115,6 +160,12 @@ std::optional<WindowRow> WindowTable::readRow(sqlite3_stmt* statement) {
     row.z = sqlite3_column_int64(statement, 4);
     row.className = columnText(statement, 5);
     row.title = columnText(statement, 6);
+    row.place = {sqlite3_column_int(statement, 7), sqlite3_column_int(statement, 8), sqlite3_column_int(statement, 9),
+                 sqlite3_column_int(statement, 10)};
+    row.visible = sqlite3_column_int(statement, 11) != 0;
+    int layer = sqlite3_column_int(statement, 12);
+    row.layer = layer < 0 ? WindowLayer::Desktop : layer > 0 ? WindowLayer::ShellBar : WindowLayer::Normal;
+    row.fullScreenFlags = static_cast<std::uint32_t>(sqlite3_column_int64(statement, 13));
     return row;
 }
 
@@ -198,6 +249,72 @@ bool WindowTable::raise(platform::Hwnd window) {
     Reset reset{raise_};
     sqlite3_bind_int64(raise_, 1, static_cast<sqlite3_int64>(window));
     return sqlite3_step(raise_) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+namespace {
+bool stepChanged(sqlite3* db, sqlite3_stmt* statement) {
+    return sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) == 1;
+}
+}  // namespace
+
+bool WindowTable::setPlace(platform::Hwnd window, WindowPlace place) {
+    Reset reset{setPlace_};
+    sqlite3_bind_int64(setPlace_, 1, static_cast<sqlite3_int64>(window));
+    sqlite3_bind_int(setPlace_, 2, place.x);
+    sqlite3_bind_int(setPlace_, 3, place.y);
+    sqlite3_bind_int(setPlace_, 4, place.width);
+    sqlite3_bind_int(setPlace_, 5, place.height);
+    return stepChanged(db_, setPlace_);
+}
+
+bool WindowTable::setVisible(platform::Hwnd window, bool visible) {
+    Reset reset{setVisible_};
+    sqlite3_bind_int64(setVisible_, 1, static_cast<sqlite3_int64>(window));
+    sqlite3_bind_int(setVisible_, 2, visible ? 1 : 0);
+    return stepChanged(db_, setVisible_);
+}
+
+bool WindowTable::setLayer(platform::Hwnd window, WindowLayer layer) {
+    Reset reset{setLayer_};
+    sqlite3_bind_int64(setLayer_, 1, static_cast<sqlite3_int64>(window));
+    sqlite3_bind_int(setLayer_, 2, static_cast<int>(layer));
+    return stepChanged(db_, setLayer_);
+}
+
+bool WindowTable::setFullScreenFlags(platform::Hwnd window, std::uint32_t flags) {
+    Reset reset{setFlags_};
+    sqlite3_bind_int64(setFlags_, 1, static_cast<sqlite3_int64>(window));
+    sqlite3_bind_int64(setFlags_, 2, flags);
+    return stepChanged(db_, setFlags_);
+}
+
+ScreenRow WindowTable::screen() {
+    Reset reset{screen_};
+    ScreenRow row;
+    if (sqlite3_step(screen_) != SQLITE_ROW)
+        return row;
+    row.generation = sqlite3_column_int64(screen_, 0);
+    row.front = static_cast<platform::Hwnd>(sqlite3_column_int64(screen_, 1));
+    row.inputPanel = sqlite3_column_int(screen_, 2) != 0;
+    return row;
+}
+
+void WindowTable::markChanged() {
+    Reset reset{markChanged_};
+    sqlite3_step(markChanged_);
+}
+
+bool WindowTable::setInputPanel(bool shown) {
+    Reset reset{setInputPanel_};
+    sqlite3_bind_int(setInputPanel_, 1, shown ? 1 : 0);
+    return sqlite3_step(setInputPanel_) == SQLITE_DONE;
+}
+
+bool WindowTable::replaceFront(platform::Hwnd expected, platform::Hwnd front) {
+    Reset reset{replaceFront_};
+    sqlite3_bind_int64(replaceFront_, 1, static_cast<sqlite3_int64>(expected));
+    sqlite3_bind_int64(replaceFront_, 2, static_cast<sqlite3_int64>(front));
+    return stepChanged(db_, replaceFront_);
 }
 
 }  // namespace cwx::device

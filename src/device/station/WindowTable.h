@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/station/ProcessIdentity.h"
+#include "device/station/WindowPlaces.h"
 #include "platform/Windows.h"
 
 struct sqlite3;
@@ -25,6 +26,17 @@ struct WindowRow {
     std::int64_t z = 0;         // higher is nearer the top among siblings
     std::string className;      // UTF-8
     std::string title;          // UTF-8
+    WindowPlace place;
+    bool visible = false;       // a new window is hidden until shown
+    WindowLayer layer = WindowLayer::Normal;
+    std::uint32_t fullScreenFlags = 0;  // SHFS_* the window asks for while it is in front
+};
+
+// What every process of the device shares about the screen besides the windows.
+struct ScreenRow {
+    std::int64_t generation = 0;  // grows with every change of what shows
+    platform::Hwnd front = 0;     // the window last known in front; 0 for none
+    bool inputPanel = false;      // the input panel shows
 };
 
 // The shared table of every window of the device: state/windows.db (SQLite, WAL, busy
@@ -55,6 +67,18 @@ public:
     void removeEarlierProcess(const ProcessIdentity& current);
     bool setTitle(platform::Hwnd window, std::string_view title);
     bool raise(platform::Hwnd window);
+    bool setPlace(platform::Hwnd window, WindowPlace place);
+    bool setVisible(platform::Hwnd window, bool visible);
+    bool setLayer(platform::Hwnd window, WindowLayer layer);
+    bool setFullScreenFlags(platform::Hwnd window, std::uint32_t flags);
+
+    // The shared screen row. Every change of a window row, and markChanged, raise its generation.
+    [[nodiscard]] ScreenRow screen();
+    void markChanged();
+    bool setInputPanel(bool shown);
+    // Records `front` as the window in front when `expected` still is; false when another
+    // process changed it meanwhile (or nothing changed).
+    bool replaceFront(platform::Hwnd expected, platform::Hwnd front);
 
 private:
     explicit WindowTable(sqlite3* db);
@@ -74,6 +98,14 @@ private:
     sqlite3_stmt* removeEarlier_ = nullptr;
     sqlite3_stmt* setTitle_ = nullptr;
     sqlite3_stmt* raise_ = nullptr;
+    sqlite3_stmt* setPlace_ = nullptr;
+    sqlite3_stmt* setVisible_ = nullptr;
+    sqlite3_stmt* setLayer_ = nullptr;
+    sqlite3_stmt* setFlags_ = nullptr;
+    sqlite3_stmt* screen_ = nullptr;
+    sqlite3_stmt* markChanged_ = nullptr;
+    sqlite3_stmt* setInputPanel_ = nullptr;
+    sqlite3_stmt* replaceFront_ = nullptr;
 };
 
 }  // namespace cwx::device
