@@ -1202,7 +1202,13 @@ LResult DeviceUi::toolMessage(Hwnd dialog, std::uint32_t message, WParam wParam,
         out << dialogJson(*this, dialog);
         return out.good() ? 1 : 0;
     }
-    case WM_CWX_TAP: return queueAction(dialog, ownControl(lParam), [this, control] { (void)tap(control); });
+    case WM_CWX_TAP: {
+        auto refused = ownControl(lParam);
+        Control* found = find(control);
+        if (!refused && (found->kind == platform::ControlKind::StaticText || found->kind == platform::ControlKind::GroupBox))
+            refused = ActionRefusal::NotThatKind;
+        return queueAction(dialog, refused, [this, control] { (void)tap(control); });
+    }
     case WM_CWX_TAP_AT: {
         Point point{pointX(lParam), pointY(lParam)};
         return queueAction(dialog, std::nullopt, [this, point] { (void)tapAt(point); });
