@@ -461,3 +461,27 @@ TEST_F(ControlsTest, AControlUnderANewerDialogIsCovered) {
 
 }  // namespace
 }  // namespace cwx::test
+
+namespace cwx::test {
+namespace {
+
+TEST_F(ControlsFixture, AnOpenComboListIsDrawnOverTheControlsBelowIt) {
+    device::Image shot;
+    show([&](Hwnd d) {
+             // Created first, so it lies above the combo box, but not above its open list.
+             make(d, platform::ControlKind::Edit, 0x50810000, {10, 40, 100, 20});
+             Hwnd list = make(d, platform::ControlKind::ComboBox, 0x50210003, {10, 10, 100, 100});
+             for (const wchar_t* name : {L"Mute", L"Loud", L"Soft"})
+                 ui().comboAddString(list, name);
+             ui().comboSetSelection(list, 1);
+         },
+         [&](Hwnd d) {
+             ui().tap(ui().controls(d).at(1).handle);
+             shot = ui().render(d);
+         });
+    // Row 1 of the list: below the 20-pixel field, a 1-pixel frame and row 0 (16 pixels).
+    EXPECT_EQ(shot.at(100, 10 + 20 + 1 + 16 + 8), 0x6A240Au) << "the selected entry's highlight";
+}
+
+}  // namespace
+}  // namespace cwx::test

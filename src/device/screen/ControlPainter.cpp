@@ -111,10 +111,14 @@ void ControlPainter::combo(const ControlView& control) {
                      6 * scale_ - 2 * row, 1},
                     ink);
     text({field.x, field.y, field.width - arrow, field.height}, control.text, Align::Left, ink);
-    if (!control.dropped)
+}
+
+void ControlPainter::dropDown(const ControlView& control) {
+    if (control.kind != ControlKind::ComboBox || !control.dropped)
         return;
+    int fieldHeight = std::min(control.rect.height, 20 * scale_);
     int rowHeight = 16 * scale_;
-    Rect drop{control.rect.x, field.y + field.height, control.rect.width,
+    Rect drop{control.rect.x, control.rect.y + fieldHeight, control.rect.width,
               std::min(control.rect.height - fieldHeight, int(control.entries.size()) * rowHeight + 2)};
     image_.fill(drop, kWhite);
     image_.frame(drop, kFieldBorder);

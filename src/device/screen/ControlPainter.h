@@ -18,6 +18,9 @@ public:
     // pictures: a tree view's picture list.
     void paint(const ControlView& control, const std::vector<Image>& pictures);
 
+    // An open combo box's list, drawn after every control since it lies over them.
+    void dropDown(const ControlView& control);
+
     enum class Align { Left, Centre };
     // One line of text inside rect, vertically centred, cut at its right edge.
     void text(platform::Rect rect, std::wstring_view text, Align align, platform::ColorRef color);

@@ -822,6 +822,9 @@ Image DeviceUi::render(Hwnd dialog) {
         if (view && view->visible)
             painter.paint(*view, controls_.at(*at).pictures);
     }
+    for (Hwnd handle : d.controls)
+        if (auto view = control(handle); view && view->visible)
+            painter.dropDown(*view);
     painting_ = &image;
     paintingWindow_ = dialog;
     dispatch(dialog, platform::WM_PAINT, 0, 0);
