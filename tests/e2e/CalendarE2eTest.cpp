@@ -117,4 +117,47 @@ TEST_F(CalendarE2e, BadArgumentsAreRefused) {
     EXPECT_EQ(list(), std::vector<std::string>{}) << "nothing was added";
 }
 
+// Scripts read one line per occurrence: line breaks and tabs inside a field are escaped.
+TEST_F(CalendarE2e, ListEscapesLineBreaksAndTabsInsideFields) {
+    auto file = writeFile("escapes.ics", calendarText("BEGIN:VEVENT\r\nUID:e\r\nDTSTART:20310304T090000\r\n"
+                                                      "DTEND:20310304T100000\r\nSUMMARY:Two\\nlines\tand a tab\\\\\r\n"
+                                                      "CATEGORIES:Work\tHome\r\nEND:VEVENT\r\n"));
+    EXPECT_EQ(device.tool({"calendar", "import", file}), "imported 1 appointment\n");
+    EXPECT_EQ(list(), std::vector<std::string>{"2031-03-04 09:00\t2031-03-04 10:00\tbusy\tWork\\tHome\tTwo\\nlines\\tand a tab\\\\"});
+}
+
+// A refused file shows the tool's one message, with the reason, and nothing of the parser's own.
+TEST_F(CalendarE2e, ARefusedFileShowsOnlyTheToolsMessage) {
+    std::string junk;
+    while (junk.size() < 200000)
+        junk += "X;A=\"::;;\";B=1:zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\r\n";
+    auto file = writeFile("junk.ics", junk);
+    auto result = device.run("cwxdevice", {"calendar", "import", file});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
+    EXPECT_NE(result.err.find("does not begin with BEGIN:VCALENDAR"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+// Of several versions of one appointment in a file the latest is kept, and the count says so.
+TEST_F(CalendarE2e, ImportKeepsTheLatestVersionAndSaysWhatItLeftOut) {
+    auto version = [](int sequence, const std::string& stamp, const std::string& start) {
+        return "BEGIN:VEVENT\r\nUID:review\r\nSEQUENCE:" + std::to_string(sequence) + "\r\nDTSTAMP:" + stamp +
+               "\r\nDTSTART:" + start + "\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
+    };
+    auto file = writeFile("versions.ics", calendarText(version(3, "20310101T000000Z", "20310304T150000") +
+                                                       version(1, "20310201T000000Z", "20310304T090000") +
+                                                       version(3, "20301201T000000Z", "20310304T100000") +
+                                                       "BEGIN:VEVENT\r\nUID:other\r\nDTSTART:20310305T090000\r\n"
+                                                       "DURATION:PT1H\r\nEND:VEVENT\r\n"));
+    EXPECT_EQ(device.tool({"calendar", "import", file}),
+              "imported 2 appointments (2 older copies of the same appointments left out)\n");
+    EXPECT_EQ(list(), (std::vector<std::string>{"2031-03-04 15:00\t2031-03-04 16:00\tbusy\t\t",
+                                                "2031-03-05 09:00\t2031-03-05 10:00\tbusy\t\t"}));
+    auto older = writeFile("older.ics", calendarText(version(2, "20310301T000000Z", "20310304T080000")));
+    EXPECT_EQ(device.tool({"calendar", "import", older}),
+              "imported 0 appointments (1 older copy of the same appointments left out)\n")
+        << "an older version does not replace the stored one";
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -33,6 +34,29 @@ std::optional<int> busyStatusNamed(std::string_view word) {
 }
 
 std::string minuteText(const LocalTime& time) { return device::formatLocalTime(time).substr(0, 16); }
+
+// A field of a list line: backslash, line breaks, tabs and other control characters escaped as
+// `reg` escapes text (\\ \n \r \t \xNN), so each occurrence stays one line of tab-separated fields.
+std::string listField(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(c));
+                out += buffer;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
 
 // Holds the device's calendar lock: one change at a time, so no write is lost.
 class CalendarLock {
@@ -67,9 +91,10 @@ int changeCalendar(CommandContext& context, const std::function<int(CalendarFile
     CalendarLock lock(file);
     if (!lock.held())
         return context.failure("the calendar cannot be locked");
-    auto calendar = CalendarFile::load(file);
+    std::string why;
+    auto calendar = CalendarFile::load(file, &why);
     if (!calendar)
-        return context.failure("the calendar at " + file.string() + " cannot be read");
+        return context.failure("the calendar at " + file.string() + " cannot be read: " + why);
     if (int code = change(*calendar); code != exitOk)
         return code;
     if (!calendar->save(file))
@@ -137,15 +162,16 @@ int listCalendar(CommandContext& context, const std::vector<std::string>& args) 
         LocalTime now = device->clock().now();
         from = LocalTime{now.year, now.month, now.day, 0, 0, 0, now.dayOfWeek};
     }
-    auto calendar = CalendarFile::load(device->layout().calendar());
+    std::string why;
+    auto calendar = CalendarFile::load(device->layout().calendar(), &why);
     if (!calendar)
-        return context.failure("the calendar at " + device->layout().calendar().string() + " cannot be read");
+        return context.failure("the calendar at " + device->layout().calendar().string() + " cannot be read: " + why);
     LocalTime to = device::fromCivilSeconds(device::civilSeconds(*from) + std::int64_t{days} * 86400);
     for (const auto& occurrence : calendar->occurrences(*from, to, device::Recurrences::Expand)) {
         const auto& a = occurrence.appointment;
         context.out() << minuteText(a.start) << '\t' << minuteText(a.end) << '\t'
-                      << kBusyWords[std::clamp(a.busyStatus, 0, 3)] << '\t' << device::toUtf8(a.categories) << '\t'
-                      << device::toUtf8(occurrence.summary) << '\n';
+                      << kBusyWords[std::clamp(a.busyStatus, 0, 3)] << '\t' << listField(device::toUtf8(a.categories))
+                      << '\t' << listField(device::toUtf8(occurrence.summary)) << '\n';
     }
     return exitOk;
 }
@@ -197,18 +223,24 @@ int importCalendar(CommandContext& context, const std::vector<std::string>& args
     std::error_code error;
     if (!fs::is_regular_file(source, error))
         return context.failure("there is no file " + source.string());
-    auto imported = CalendarFile::load(source);
+    std::string why;
+    auto imported = CalendarFile::load(source, &why);
     if (!imported)
-        return context.failure(source.string() + " holds no iCalendar calendar");
-    int taken = 0;
+        return context.failure(source.string() + " is refused: " + why);
+    CalendarFile::Merged merged;
     int result = changeCalendar(context, [&](CalendarFile& calendar) {
         if (replace)
             calendar = CalendarFile();
-        taken = calendar.merge(*imported);
+        merged = calendar.merge(*imported);
         return exitOk;
     });
-    if (result == exitOk)
-        context.out() << "imported " << taken << (taken == 1 ? " appointment\n" : " appointments\n");
+    if (result != exitOk)
+        return result;
+    context.out() << "imported " << merged.taken << (merged.taken == 1 ? " appointment" : " appointments");
+    if (merged.older > 0)
+        context.out() << " (" << merged.older << (merged.older == 1 ? " older copy" : " older copies")
+                      << " of the same appointments left out)";
+    context.out() << '\n';
     return result;
 }
 
@@ -244,11 +276,13 @@ Command calendarCommand() {
             "  The appointment store is the iCalendar file state/calendar.ics.\n"
             "  list: one line per occurrence starting in the N days (default 7) from the date (default\n"
             "    the device's today), by start: start, end, busy status, categories, summary,\n"
-            "    separated by tabs; times as YYYY-MM-DD HH:MM in device local time.\n"
+            "    separated by tabs (\\\\ \\n \\r \\t \\xNN escaped in them); times as YYYY-MM-DD HH:MM\n"
+            "    in device local time.\n"
             "  add: a new appointment in device local time (busy by default); --rrule takes an\n"
             "    iCalendar recurrence rule such as FREQ=WEEKLY;BYDAY=MO,WE;COUNT=10.\n"
-            "  import: merges the file's appointments and time zones into the store; an appointment\n"
-            "    replaces the one with the same UID (and RECURRENCE-ID). --replace drops the store first.\n"
+            "  import: merges the file's appointments into the store, each with the time zones it came\n"
+            "    with; of the copies of one appointment (UID and RECURRENCE-ID) the latest version is\n"
+            "    kept (highest SEQUENCE, then latest DTSTAMP). --replace drops the store first.\n"
             "  clear: leaves an empty calendar.\n"
             "  Every change writes a new file and renames it into place.\n",
             runCalendar};

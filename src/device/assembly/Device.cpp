@@ -105,7 +105,7 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
         return nullptr;
     d.loop_ = std::make_unique<DeviceMessageLoop>(*station);
     d.windows_ = std::move(station);
-    d.calendar_ = std::make_unique<DeviceCalendar>(layout.calendar(), *d.loop_, *d.windows_);
+    d.calendar_ = std::make_unique<DeviceCalendar>(layout.calendar(), *d.loop_, *d.windows_, d.log_.get());
     d.runAtTime_ = std::make_unique<DeviceRunAtTime>(*d.state_, *d.log_);
     d.ui_ = std::make_unique<DeviceUi>(
         *d.windows_, *d.loop_, *d.files_,

@@ -7,7 +7,12 @@
 #include <set>
 #include <string>
 #include <strings.h>
+#include <tuple>
+#include <unordered_map>
+#include <algorithm>
 
+#include "device/calendar/CalendarVersions.h"
+#include "device/calendar/CalendarZones.h"
 #include "device/core/CivilTime.h"
 #include "device/core/DeviceClock.h"
 #include "device/core/DeviceText.h"
@@ -18,32 +23,33 @@ using platform::LocalTime;
 
 namespace {
 
-// The rules of one calendar are followed this many steps at most, all together: a file of many
-// never-ending fine-grained rules must not hold the reader for minutes nor fill the memory.
-constexpr int kMaxRuleSteps = 500000;
+// A file from outside must not hold the reader nor fill the memory, and one series must not hide
+// the others: each series is followed for at most kMaxStepsPerSeries rule steps and gives at most
+// kMaxOccurrencesPerSeries occurrences to one search. Rules that repeat by a fixed period (secondly
+// to monthly, without COUNT or without BY parts) jump to the searched span at once, so a series
+// begun long ago costs no steps for its past. kMaxStepsPerCalendar bounds a whole file of series
+// that cannot jump.
+constexpr int kMaxStepsPerSeries = 20000;
+constexpr std::size_t kMaxOccurrencesPerSeries = 10000;
+constexpr int kMaxStepsPerCalendar = 2000000;
 constexpr std::int64_t kDay = 86400;
 
 bool hasZone(const icaltimetype& time) { return time.zone != nullptr && time.is_date == 0; }
 
-// Gives a time read from a property its zone: UTC stays UTC, a TZID is looked up in the
-// calendar's VTIMEZONEs and then in the zone database; anything else is floating.
-icaltimetype withZone(icaltimetype time, icalproperty* property, icalcomponent* calendar) {
+// Gives a time read from a property its zone: UTC stays UTC, a TZID is looked up (see
+// CalendarZones); a floating time, or one of an unknown zone, takes the calendar's zone for
+// floating times (none: device local time). All-day dates have no zone.
+icaltimetype withZone(icaltimetype time, icalproperty* property, icalcomponent* calendar, CalendarZones& zones) {
     if (icaltime_is_null_time(time) || time.is_date || icaltime_is_utc(time)) {
         if (time.is_date)
             time.zone = nullptr;
         return time;
     }
-    time.zone = nullptr;
     icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
     const char* tzid = parameter ? icalparameter_get_tzid(parameter) : nullptr;
-    if (!tzid)
-        return time;
-    icaltimezone* zone = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr;
-    if (!zone)
-        zone = icaltimezone_get_builtin_timezone(tzid);
-    if (!zone)
-        zone = icaltimezone_get_builtin_timezone_from_tzid(tzid);
-    time.zone = zone;
+    time.zone = tzid ? zones.zone(calendar, tzid) : nullptr;
+    if (!time.zone)
+        time.zone = zones.floatingZone(calendar);
     return time;
 }
 
@@ -78,14 +84,20 @@ struct Slot {
     std::int64_t length = 0;
 };
 
-// Local start and end of a slot, in civil seconds.
+// The whole minute a civil second lies in.
+std::int64_t minuteOf(std::int64_t seconds) {
+    const std::int64_t rest = seconds % 60;
+    return seconds - (rest < 0 ? rest + 60 : rest);
+}
+
+// Local start and end of a slot, in civil seconds cut to whole minutes.
 std::pair<std::int64_t, std::int64_t> localSpan(const Slot& slot) {
     if (hasZone(slot.start)) {
         std::int64_t begin = instant(slot.start);
-        return {localFromInstant(begin), localFromInstant(begin + slot.length)};
+        return {minuteOf(localFromInstant(begin)), minuteOf(localFromInstant(begin + slot.length))};
     }
     std::int64_t begin = wallSeconds(slot.start);
-    return {begin, begin + slot.length};
+    return {minuteOf(begin), minuteOf(begin + slot.length)};
 }
 
 int busyStatusOf(icalcomponent* event) {
@@ -141,9 +153,10 @@ icalproperty* recurrenceIdOf(icalcomponent* event) {
 }
 
 // The length of the appointment's base occurrence.
-std::int64_t baseLength(icalcomponent* event, const icaltimetype& start, icalcomponent* calendar) {
+std::int64_t baseLength(icalcomponent* event, const icaltimetype& start, icalcomponent* calendar,
+                        CalendarZones& zones) {
     if (icalproperty* end = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-        icaltimetype time = withZone(icalproperty_get_dtend(end), end, calendar);
+        icaltimetype time = withZone(icalproperty_get_dtend(end), end, calendar, zones);
         if (!icaltime_is_null_time(time))
             return lengthBetween(start, time);
     }
@@ -154,10 +167,10 @@ std::int64_t baseLength(icalcomponent* event, const icaltimetype& start, icalcom
     return start.is_date ? kDay : 0;
 }
 
-bool isExcluded(icalcomponent* event, icalcomponent* calendar, const icaltimetype& start) {
+bool isExcluded(icalcomponent* event, icalcomponent* calendar, const icaltimetype& start, CalendarZones& zones) {
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-        icaltimetype excluded = withZone(icalproperty_get_exdate(p), p, calendar);
+        icaltimetype excluded = withZone(icalproperty_get_exdate(p), p, calendar, zones);
         if (icaltime_is_null_time(excluded))
             continue;
         // A date excludes every occurrence on that day of the appointment's own calendar.
@@ -182,25 +195,128 @@ bool stepsThroughGaps(const icalrecurrencetype& rule) {
            used(rule.by_month) || used(rule.by_set_pos);
 }
 
-// Every start of a recurring appointment in [from, to), the base one first (whenever it is),
-// without repeats. Each step of a rule uses one of `steps`.
+bool usesPart(const short* parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; }
+
+bool hasByParts(const icalrecurrencetype& rule) {
+    return usesPart(rule.by_second) || usesPart(rule.by_minute) || usesPart(rule.by_hour) || usesPart(rule.by_day) ||
+           usesPart(rule.by_month_day) || usesPart(rule.by_year_day) || usesPart(rule.by_week_no) ||
+           usesPart(rule.by_month) || usesPart(rule.by_set_pos);
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// The rule's start moved forward by whole periods to lie before `before` (civil seconds of the
+// rule's own wall clock), with the rule adjusted to match; nullopt when the rule cannot jump or
+// need not. The occurrences that follow from the moved start are exactly the series' own from
+// there on: the moved start keeps the alignment of periods (weekday, day of month), and with
+// COUNT the skipped occurrences are taken off (only for rules without BY parts, whose every
+// period gives exactly one occurrence). The moved start itself lies before the searched span,
+// so whether the library gives it as an occurrence does not matter.
+std::optional<std::pair<icalrecurrencetype, icaltimetype>> jumpTowards(icalrecurrencetype rule, icaltimetype start,
+                                                                       std::int64_t before) {
+    const std::int64_t interval = rule.interval > 0 ? rule.interval : 1;
+    const bool counted = rule.count > 0;
+    if (counted && hasByParts(rule))
+        return std::nullopt;
+    const std::int64_t startSeconds = wallSeconds(start);
+    if (before <= startSeconds)
+        return std::nullopt;
+    std::int64_t periods = 0;
+    std::int64_t unit = 0;
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
+    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
+    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
+    case ICAL_DAILY_RECURRENCE: unit = kDay; break;
+    case ICAL_WEEKLY_RECURRENCE: unit = 7 * kDay; break;
+    case ICAL_MONTHLY_RECURRENCE: break;
+    default: return std::nullopt;
+    }
+    if (unit > 0) {
+        periods = (before - startSeconds) / (unit * interval);
+        if (periods <= 0)
+            return std::nullopt;
+        const LocalTime moved = fromCivilSeconds(startSeconds + periods * interval * unit);
+        start.year = moved.year;
+        start.month = moved.month;
+        start.day = moved.day;
+        start.hour = moved.hour;
+        start.minute = moved.minute;
+        start.second = moved.second;
+    } else {
+        const LocalTime limit = fromCivilSeconds(before);
+        const std::int64_t months = (std::int64_t{limit.year} * 12 + limit.month) - (std::int64_t{start.year} * 12 + start.month) - 1;
+        periods = months / interval;
+        // Without BY parts the day of the month comes from the start: the moved start must
+        // fall on a month that has that day.
+        const bool dayFromStart = !usesPart(rule.by_day) && !usesPart(rule.by_month_day) && !usesPart(rule.by_year_day);
+        for (; periods > 0; --periods) {
+            const std::int64_t index = std::int64_t{start.year} * 12 + (start.month - 1) + periods * interval;
+            const int year = static_cast<int>(index / 12), month = static_cast<int>(index % 12) + 1;
+            if (dayFromStart && start.day > daysInMonth(year, month))
+                continue;
+            if (counted && start.day > 28)
+                return std::nullopt;  // months without that day give no occurrence: not one a period
+            start.year = year;
+            start.month = month;
+            if (!dayFromStart)
+                start.day = 1;
+            break;
+        }
+        if (periods <= 0)
+            return std::nullopt;
+    }
+    if (counted) {
+        if (periods >= rule.count)
+            return std::nullopt;  // the series ends before: its few steps are cheap
+        rule.count -= static_cast<int>(periods);
+    }
+    return std::pair{rule, start};
+}
+
+// Every start of a recurring appointment in [from, to), and of those under way at `from`, the
+// base one first (whenever it is), without repeats. Each rule step uses one of `stepsLeft`, the
+// calendar's budget; what a series cannot give within its bounds is told to `notes`.
 std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, const Slot& base, std::int64_t from,
-                                 std::int64_t to, int& stepsLeft) {
+                                 std::int64_t to, int& stepsLeft, CalendarZones& zones, CalendarNotes* notes) {
     std::vector<Slot> slots{base};
     std::set<std::int64_t> seen{deviceSeconds(base.start)};
+    bool full = false;
     auto addSlot = [&](const Slot& slot) {
+        if (slots.size() >= kMaxOccurrencesPerSeries) {
+            full = true;
+            return;
+        }
         if (seen.insert(deviceSeconds(slot.start)).second)
             slots.push_back(slot);
     };
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
+    // Occurrences that end before this (device local, with slack for offsets) would only be
+    // dropped later.
+    const std::int64_t needed = from - base.length - kDay;
+    bool cut = false;
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p && !full;
          p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(p);
-        if (stepsThroughGaps(rule))
+        icalrecurrencetype rule = icalproperty_get_rrule(p);
+        if (stepsThroughGaps(rule)) {
+            cut = true;
             continue;
-        icalrecur_iterator* steps = icalrecur_iterator_new(rule, base.start);
+        }
+        icaltimetype first = base.start;
+        if (auto jumped = jumpTowards(rule, base.start, needed - kDay))
+            std::tie(rule, first) = *jumped;
+        icalrecur_iterator* steps = icalrecur_iterator_new(rule, first);
         if (!steps)
             continue;
-        for (; stepsLeft > 0; --stepsLeft) {
+        int seriesSteps = kMaxStepsPerSeries;
+        for (;; --seriesSteps, --stepsLeft) {
+            if (seriesSteps <= 0 || stepsLeft <= 0) {
+                cut = true;
+                break;
+            }
             icaltimetype next = icalrecur_iterator_next(steps);
             if (icaltime_is_null_time(next))
                 break;
@@ -209,22 +325,28 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
             const std::int64_t start = deviceSeconds(next);
             if (start >= to)
                 break;
-            if (start >= from)  // earlier ones would only be dropped later
+            if (start >= needed)
                 addSlot({next, base.length});
+            if (full)
+                break;
         }
         icalrecur_iterator_free(steps);
     }
+    if (notes && (cut || full))
+        notes->push_back("the appointment " + uidOf(event) + " repeats beyond what is followed: " +
+                         (full ? "only its first " + std::to_string(kMaxOccurrencesPerSeries) + " occurrences are read"
+                               : "its rule is followed only in part"));
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
         icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
         if (!icaltime_is_null_time(rdate.time)) {
-            addSlot({withZone(rdate.time, p, calendar), base.length});
+            addSlot({withZone(rdate.time, p, calendar, zones), base.length});
             continue;
         }
-        icaltimetype start = withZone(rdate.period.start, p, calendar);
+        icaltimetype start = withZone(rdate.period.start, p, calendar, zones);
         if (icaltime_is_null_time(start))
             continue;
-        icaltimetype end = withZone(rdate.period.end, p, calendar);
+        icaltimetype end = withZone(rdate.period.end, p, calendar, zones);
         std::int64_t length = !icaltime_is_null_time(end) ? lengthBetween(start, end)
                                                           : icaldurationtype_as_int(rdate.period.duration);
         addSlot({start, length > 0 ? length : 0});
@@ -232,16 +354,26 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
     return slots;
 }
 
+// Whether an override's RECURRENCE-ID names an occurrence of its series: by the instant when
+// both are date-times; by the day when either is an all-day date, each day as written (the
+// RECURRENCE-ID's in its own zone, the occurrence's in the series' zone).
+bool replacesOccurrence(const icaltimetype& id, const icaltimetype& occurrence) {
+    if (!id.is_date && !occurrence.is_date)
+        return deviceSeconds(id) == deviceSeconds(occurrence);
+    return id.year == occurrence.year && id.month == occurrence.month && id.day == occurrence.day;
+}
+
 struct EventSource {
     icalcomponent* event;
     icalcomponent* calendar;
+    std::string key;  // appointmentKey
 };
 
 void collectEvents(icalcomponent* component, std::vector<EventSource>& events) {
     if (icalcomponent_isa(component) == ICAL_VCALENDAR_COMPONENT) {
         for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_VEVENT_COMPONENT); c;
              c = icalcomponent_get_next_component(component, ICAL_VEVENT_COMPONENT))
-            events.push_back({c, component});
+            events.push_back({c, component, appointmentKey(c)});
         return;
     }
     for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_VCALENDAR_COMPONENT); c;
@@ -252,43 +384,61 @@ void collectEvents(icalcomponent* component, std::vector<EventSource>& events) {
 }  // namespace
 
 std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int64_t from, std::int64_t to,
-                                                   Recurrences recurrences) {
+                                                   Recurrences recurrences, Span span, CalendarNotes* notes) {
     std::vector<EventSource> events;
     collectEvents(root, events);
+    CalendarZones zones(notes);
 
-    // Occurrences that a VEVENT with a RECURRENCE-ID replaces, by UID.
-    std::map<std::string, std::set<std::int64_t>> replaced;
-    for (const auto& [event, calendar] : events) {
-        if (icalproperty* id = recurrenceIdOf(event)) {
-            icaltimetype time = withZone(icalproperty_get_recurrenceid(id), id, calendar);
+    // Of the copies of one appointment (UID, RECURRENCE-ID) only the latest version counts.
+    std::unordered_map<std::string, icalcomponent*> latest;
+    for (const auto& [event, calendar, key] : events) {
+        if (key.empty())
+            continue;
+        auto [at, fresh] = latest.try_emplace(key, event);
+        if (!fresh && isNewerVersion(at->second, event))
+            at->second = event;
+    }
+    auto outdated = [&](const EventSource& source) {
+        return !source.key.empty() && latest.at(source.key) != source.event;
+    };
+
+    // Occurrences that a VEVENT with a RECURRENCE-ID replaces (moves or cancels), by UID.
+    std::unordered_map<std::string, std::vector<icaltimetype>> replaced;
+    for (const EventSource& source : events) {
+        if (icalproperty* id = recurrenceIdOf(source.event); id && !outdated(source)) {
+            icaltimetype time = withZone(icalproperty_get_recurrenceid(id), id, source.calendar, zones);
             if (!icaltime_is_null_time(time))
-                replaced[uidOf(event)].insert(deviceSeconds(time));
+                replaced[uidOf(source.event)].push_back(time);
         }
     }
 
     std::vector<CalendarOccurrence> out;
-    int stepsLeft = kMaxRuleSteps;
+    int stepsLeft = kMaxStepsPerCalendar;
     for (const EventSource& source : events) {
         icalcomponent* event = source.event;
         icalcomponent* calendar = source.calendar;
         bool isOverride = recurrenceIdOf(event) != nullptr;
-        if (isCancelled(event) || (isOverride && recurrences == Recurrences::FirstOnly))
+        if (isCancelled(event) || (isOverride && recurrences == Recurrences::FirstOnly) || outdated(source))
             continue;
         icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         if (!dtstart)
             continue;
-        icaltimetype start = withZone(icalproperty_get_dtstart(dtstart), dtstart, calendar);
+        icaltimetype start = withZone(icalproperty_get_dtstart(dtstart), dtstart, calendar, zones);
         if (icaltime_is_null_time(start))
             continue;
-        Slot base{start, baseLength(event, start, calendar)};
+        Slot base{start, baseLength(event, start, calendar, zones)};
 
         std::vector<Slot> slots{base};
         if (recurrences == Recurrences::Expand && !isOverride) {
-            slots = recurringSlots(event, calendar, base, from, to, stepsLeft);
+            slots = recurringSlots(event, calendar, base, from, to, stepsLeft, zones, notes);
             auto found = replaced.find(uidOf(event));
             std::erase_if(slots, [&](const Slot& slot) {
-                return isExcluded(event, calendar, slot.start) ||
-                       (found != replaced.end() && found->second.contains(deviceSeconds(slot.start)));
+                if (isExcluded(event, calendar, slot.start, zones))
+                    return true;
+                if (found == replaced.end())
+                    return false;
+                return std::any_of(found->second.begin(), found->second.end(),
+                                   [&](const icaltimetype& id) { return replacesOccurrence(id, slot.start); });
             });
         }
         const int busyStatus = busyStatusOf(event);
@@ -296,7 +446,8 @@ std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int
         const char* summary = icalcomponent_get_summary(event);
         for (const Slot& slot : slots) {
             auto [begin, end] = localSpan(slot);
-            if (begin < from || begin >= to)
+            const bool inSpan = span == Span::Starting ? begin >= from : end >= from;
+            if (!inSpan || begin >= to)
                 continue;
             out.push_back({platform::Appointment{fromCivilSeconds(begin), fromCivilSeconds(end), busyStatus, categories},
                            fromUtf8(summary ? summary : "")});

@@ -10,8 +10,11 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <unordered_map>
 
 #include "device/calendar/CalendarExpansion.h"
+#include "device/calendar/CalendarPrecheck.h"
+#include "device/calendar/CalendarVersions.h"
 #include "device/core/CivilTime.h"
 #include "device/core/DeviceText.h"
 
@@ -89,22 +92,12 @@ std::optional<icalrecurrencetype> readRule(std::string_view text) {
     return rule;
 }
 
-// What identifies an appointment across calendars: its UID and, for a replaced occurrence, its RECURRENCE-ID.
-std::pair<std::string, std::string> identity(icalcomponent* event) {
-    const char* uid = icalcomponent_get_uid(event);
-    icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
-    const char* idText = id ? icalproperty_get_value_as_string(id) : nullptr;
-    return {uid ? uid : "", idText ? idText : ""};
-}
-
-bool hasTimeZone(icalcomponent* calendar, const char* tzid) {
-    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
-         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-        icalproperty* id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
-        const char* text = id ? icalproperty_get_tzid(id) : nullptr;
-        if (text && std::string_view(text) == tzid)
+// Whether a calendar holds anything but time zones.
+bool holdsAppointments(icalcomponent* calendar) {
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
+        if (icalcomponent_isa(c) != ICAL_VTIMEZONE_COMPONENT)
             return true;
-    }
     return false;
 }
 
@@ -143,42 +136,59 @@ CalendarFile::~CalendarFile() = default;
 CalendarFile::CalendarFile(CalendarFile&&) noexcept = default;
 CalendarFile& CalendarFile::operator=(CalendarFile&&) noexcept = default;
 
-std::optional<CalendarFile> CalendarFile::load(const fs::path& file) {
+std::optional<CalendarFile> CalendarFile::load(const fs::path& file, std::string* why) {
+    auto fail = [&](std::string reason) -> std::optional<CalendarFile> {
+        if (why)
+            *why = std::move(reason);
+        return std::nullopt;
+    };
     std::error_code error;
     auto status = fs::status(file, error);
     if (status.type() == fs::file_type::not_found)
         return CalendarFile();
     if (status.type() != fs::file_type::regular)
-        return std::nullopt;
+        return fail("it is not a file");
+    if (fs::file_size(file, error) > CalendarLimits::maxBytes)
+        return fail("the file is larger than " + std::to_string(CalendarLimits::maxBytes >> 20) + " MB");
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        return std::nullopt;
+        return fail("it cannot be opened");
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad())
-        return std::nullopt;
-    return parse(text.str());
+        return fail("it cannot be read");
+    return parse(text.str(), why);
 }
 
-std::optional<CalendarFile> CalendarFile::parse(std::string_view text) {
+std::optional<CalendarFile> CalendarFile::parse(std::string_view text, std::string* why) {
+    auto fail = [&](std::string reason) -> std::optional<CalendarFile> {
+        if (why)
+            *why = std::move(reason);
+        return std::nullopt;
+    };
     if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }))
         return CalendarFile();
+    if (auto refused = precheckCalendar(text))
+        return fail(*refused);
     std::string copy(text);
     icalcomponent* component = icalparser_parse_string(copy.c_str());
     if (!component)
-        return std::nullopt;
+        return fail("it holds no iCalendar calendar");
     auto root = std::make_unique<Root>(component);
     if (!holdsCalendar(component))
-        return std::nullopt;
+        return fail("it holds no iCalendar calendar");
     return CalendarFile(std::move(root));
 }
 
 std::string CalendarFile::text() const {
-    char* text = icalcomponent_as_ical_string_r(root_->component);
-    if (!text)
-        return {};
-    std::string out(text);
-    icalmemory_free_buffer(text);
+    std::string out;
+    for (icalcomponent* calendar : calendarsOf(root_->component)) {
+        char* text = icalcomponent_as_ical_string_r(calendar);
+        if (!text)
+            continue;
+        out += text;
+        icalmemory_free_buffer(text);
+    }
     return out;
 }
 
@@ -199,8 +209,8 @@ bool CalendarFile::save(const fs::path& file) const {
 }
 
 std::vector<CalendarOccurrence> CalendarFile::occurrences(const platform::LocalTime& from, const platform::LocalTime& to,
-                                                          Recurrences recurrences) const {
-    auto out = expandAppointments(root_->component, civilSeconds(from), civilSeconds(to), recurrences);
+                                                          Recurrences recurrences, Span span, CalendarNotes* notes) const {
+    auto out = expandAppointments(root_->component, civilSeconds(from), civilSeconds(to), recurrences, span, notes);
     std::stable_sort(out.begin(), out.end(), [](const CalendarOccurrence& a, const CalendarOccurrence& b) {
         auto as = civilSeconds(a.appointment.start), bs = civilSeconds(b.appointment.start);
         if (as != bs)
@@ -235,31 +245,71 @@ bool CalendarFile::add(const NewAppointment& appointment) {
     return true;
 }
 
-int CalendarFile::merge(const CalendarFile& other) {
-    icalcomponent* target = mainCalendar(root_->component);
-    int taken = 0;
-    for (icalcomponent* calendar : calendarsOf(other.root_->component)) {
-        for (icalcomponent* zone : childrenOf(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-            icalproperty* id = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
-            const char* tzid = id ? icalproperty_get_tzid(id) : nullptr;
-            if (tzid && !hasTimeZone(target, tzid))
-                icalcomponent_add_component(target, icalcomponent_new_clone(zone));
-        }
-        for (icalcomponent* event : childrenOf(calendar, ICAL_VEVENT_COMPONENT)) {
-            auto key = identity(event);
-            if (!key.first.empty()) {
-                for (icalcomponent* mine : calendarsOf(root_->component))
-                    for (icalcomponent* existing : childrenOf(mine, ICAL_VEVENT_COMPONENT))
-                        if (identity(existing) == key) {
-                            icalcomponent_remove_component(mine, existing);
-                            icalcomponent_free(existing);
-                        }
+CalendarFile::Merged CalendarFile::merge(const CalendarFile& other) {
+    Merged merged;
+    // The appointments here, by identity.
+    std::unordered_map<std::string, std::pair<icalcomponent*, icalcomponent*>> mine;
+    for (icalcomponent* calendar : calendarsOf(root_->component))
+        for (icalcomponent* event : childrenOf(calendar, ICAL_VEVENT_COMPONENT))
+            if (auto key = appointmentKey(event); !key.empty())
+                mine[key] = {calendar, event};
+
+    // The latest version of each appointment there.
+    std::unordered_map<std::string, icalcomponent*> latest;
+    for (icalcomponent* calendar : calendarsOf(other.root_->component))
+        for (icalcomponent* event : childrenOf(calendar, ICAL_VEVENT_COMPONENT))
+            if (auto key = appointmentKey(event); !key.empty()) {
+                auto [at, fresh] = latest.try_emplace(key, event);
+                if (!fresh && isNewerVersion(at->second, event))
+                    at->second = event;
             }
-            icalcomponent_add_component(target, icalcomponent_new_clone(event));
-            ++taken;
-        }
+
+    if (icalcomponent_isa(root_->component) == ICAL_VCALENDAR_COMPONENT) {
+        icalcomponent* all = icalcomponent_new(ICAL_XROOT_COMPONENT);
+        icalcomponent_add_component(all, root_->component);
+        root_->component = all;
     }
-    return taken;
+    for (icalcomponent* calendar : calendarsOf(other.root_->component)) {
+        icalcomponent* copy = icalcomponent_new_vcalendar();
+        for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(calendar, ICAL_ANY_PROPERTY))
+            icalcomponent_add_property(copy, icalproperty_new_clone(p));
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+            if (icalcomponent_isa(c) != ICAL_VEVENT_COMPONENT) {
+                icalcomponent_add_component(copy, icalcomponent_new_clone(c));
+                continue;
+            }
+            const std::string key = appointmentKey(c);
+            if (!key.empty()) {
+                if (latest.at(key) != c) {
+                    ++merged.older;
+                    continue;
+                }
+                if (auto here = mine.find(key); here != mine.end()) {
+                    auto [home, existing] = here->second;
+                    if (!isNewerVersion(existing, c)) {
+                        ++merged.older;
+                        continue;
+                    }
+                    icalcomponent_remove_component(home, existing);
+                    icalcomponent_free(existing);
+                    mine.erase(here);
+                }
+            }
+            icalcomponent_add_component(copy, icalcomponent_new_clone(c));
+            ++merged.taken;
+        }
+        icalcomponent_add_component(root_->component, copy);
+    }
+    // Calendars left without appointments go, except the store's own first one.
+    auto calendars = calendarsOf(root_->component);
+    for (std::size_t i = 1; i < calendars.size(); ++i)
+        if (!holdsAppointments(calendars[i])) {
+            icalcomponent_remove_component(root_->component, calendars[i]);
+            icalcomponent_free(calendars[i]);
+        }
+    return merged;
 }
 
 bool isRecurrenceRule(std::string_view text) { return readRule(text).has_value(); }

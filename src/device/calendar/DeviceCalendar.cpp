@@ -1,5 +1,7 @@
 #include "device/calendar/DeviceCalendar.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "device/calendar/CalendarFile.h"
@@ -12,14 +14,37 @@ namespace {
 
 constexpr std::int64_t kSearchSpan = 366LL * 86400;
 
+bool earlier(const platform::LocalTime& a, const platform::LocalTime& b) { return civilSeconds(a) < civilSeconds(b); }
+
 }  // namespace
 
-DeviceCalendar::DeviceCalendar(std::filesystem::path file, DeviceMessageLoop& loop, platform::WindowStation& station)
-    : file_(std::move(file)), loop_(loop), station_(station) {}
+bool DeviceCalendar::FileVersion::operator==(const FileVersion& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+DeviceCalendar::DeviceCalendar(std::filesystem::path file, DeviceMessageLoop& loop, platform::WindowStation& station,
+                               DeviceLog* log)
+    : file_(std::move(file)), loop_(loop), station_(station), log_(log) {}
 
 DeviceCalendar::~DeviceCalendar() {
     if (watch_)
         loop_.unwatchFile(watch_);
+}
+
+std::optional<DeviceCalendar::FileVersion> DeviceCalendar::fileVersion() const {
+    struct stat status {};
+    if (::stat(file_.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileVersion{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
+
+void DeviceCalendar::report(const std::string& problem, const std::string& text) {
+    const std::string key = problem + '\n' + text;
+    if (!log_ || std::find(reported_.begin(), reported_.end(), key) != reported_.end())
+        return;
+    reported_.push_back(key);
+    log_->append(problem, {{"file", file_.string()}, {"reason", text}});
 }
 
 std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointments(std::wstring_view restriction,
@@ -27,18 +52,39 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
     auto parsed = parseCalendarRestriction(restriction);
     if (!parsed)
         return std::nullopt;
-    auto calendar = CalendarFile::load(file_);
-    if (!calendar)
+    const auto version = fileVersion();
+    if (version != reportedVersion_) {
+        reported_.clear();
+        reportedVersion_ = version;
+    }
+    if (lastSearch_ && lastSearch_->version == version && lastSearch_->restriction == restriction &&
+        lastSearch_->includeRecurrences == includeRecurrences)
+        return lastSearch_->found;
+    lastSearch_.reset();
+    std::string why;
+    auto calendar = CalendarFile::load(file_, &why);
+    if (!calendar) {
+        report("calendar.unreadable", why);
         return std::nullopt;
-    const auto from = parsed->startFrom;
-    const auto to = fromCivilSeconds(civilSeconds(from) + kSearchSpan);
+    }
+
+    // The day form searches for what is left of appointments: every one under way on or after
+    // its days, also one begun before (its end is still to come). The date form lists the
+    // appointments starting from its date.
+    const bool upcoming = parsed->endFrom.has_value();
+    auto from = parsed->startFrom;
+    if (upcoming && earlier(from, *parsed->endFrom))
+        from = *parsed->endFrom;
+    const auto to = fromCivilSeconds(civilSeconds(parsed->startFrom) + kSearchSpan);
+    CalendarNotes notes;
     std::vector<platform::Appointment> out;
     for (auto& occurrence :
-         calendar->occurrences(from, to, includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly)) {
-        if (parsed->endFrom && civilSeconds(occurrence.appointment.end) < civilSeconds(*parsed->endFrom))
-            continue;
+         calendar->occurrences(from, to, includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly,
+                               upcoming ? Span::Overlapping : Span::Starting, &notes))
         out.push_back(std::move(occurrence.appointment));
-    }
+    for (const auto& note : notes)
+        report("calendar.partly_read", note);
+    lastSearch_ = Search{version, std::wstring(restriction), includeRecurrences, out};
     return out;
 }
 

@@ -3,12 +3,14 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "StationTestSupport.h"
 #include "device/calendar/CalendarFile.h"
+#include "device/core/DeviceLog.h"
 
 namespace cwx::test {
 namespace {
@@ -199,24 +201,66 @@ TEST_F(DeviceCalendarTest, AllDayAppointmentsRunFromMidnightToMidnight) {
                                                    }));
 }
 
-TEST_F(DeviceCalendarTest, RestrictionsBoundTheStartAndTheEndByDay) {
+TEST_F(DeviceCalendarTest, DaySearchesGiveWhatOverlapsTheDaysAndDateSearchesWhatStartsFromTheDate) {
     write(calendarText(
         event("UID:1\r\nDTSTART:20310306T230000\r\nDTEND:20310307T010000\r\n") +   // begun the day before
         event("UID:2\r\nDTSTART:20310307T000000\r\nDTEND:20310307T003000\r\n") +   // at the first second
         event("UID:3\r\nDTSTART:20310307T235900\r\nDTEND:20310308T003000\r\n") +   // at the last minute
         event("UID:4\r\nDTSTART:20310308T100000\r\nDTEND:20310308T110000\r\n") +   // the next day
         event("UID:5\r\nDTSTART:20320310T100000\r\nDTEND:20320310T110000\r\n")));  // more than a year later
-    const std::vector<std::string> fromMarch7 = {
-        "2031-03-07 00:00-2031-03-07 00:30 2",
-        "2031-03-07 23:59-2031-03-08 00:30 2",
-        "2031-03-08 10:00-2031-03-08 11:00 2",
-    };
-    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), fromMarch7);
-    EXPECT_EQ(find(L"[Start] >=\"3/7/2031\""), fromMarch7);
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), (std::vector<std::string>{
+                                                       "2031-03-06 23:00-2031-03-07 01:00 2",
+                                                       "2031-03-07 00:00-2031-03-07 00:30 2",
+                                                       "2031-03-07 23:59-2031-03-08 00:30 2",
+                                                       "2031-03-08 10:00-2031-03-08 11:00 2",
+                                                   }));
+    EXPECT_EQ(find(L"[Start] >=\"3/7/2031\""), (std::vector<std::string>{
+                                                   "2031-03-07 00:00-2031-03-07 00:30 2",
+                                                   "2031-03-07 23:59-2031-03-08 00:30 2",
+                                                   "2031-03-08 10:00-2031-03-08 11:00 2",
+                                               }));
     EXPECT_EQ(find(L"[Start] >= \"<47914.00\" AND [End] >= \"<47915.00\""),
               (std::vector<std::string>{"2031-03-07 23:59-2031-03-08 00:30 2", "2031-03-08 10:00-2031-03-08 11:00 2"}))
         << "the end bound is its own day";
     EXPECT_EQ(find(L"[Start] >=\"3/6/2031\"").front(), "2031-03-06 23:00-2031-03-07 01:00 2");
+}
+
+// The wake-up searches from today's 00:00 and must see the end of whatever is under way then.
+TEST_F(DeviceCalendarTest, DaySearchesSeeAppointmentsUnderWayAtMidnight) {
+    write(calendarText(
+        event("UID:night\r\nDTSTART:20310306T230000\r\nDTEND:20310307T010000\r\n") +
+        event("UID:midnight\r\nDTSTART:20310306T220000\r\nDTEND:20310307T000000\r\n") +
+        event("UID:allday\r\nDTSTART;VALUE=DATE:20310306\r\nDTEND;VALUE=DATE:20310307\r\n") +
+        event("UID:days\r\nDTSTART:20310304T120000\r\nDTEND:20310309T120000\r\n") +
+        event("UID:over\r\nDTSTART:20310306T100000\r\nDTEND:20310306T235900\r\n") +
+        // A weekly series whose Thursday occurrence runs into Friday.
+        event("UID:weekly\r\nDTSTART:20310227T220000\r\nDTEND:20310228T020000\r\nRRULE:FREQ=WEEKLY\r\n")));
+    const auto found = find(dayRestriction(kMarch7th2031));
+    EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + 5), (std::vector<std::string>{
+                                                                              "2031-03-04 12:00-2031-03-09 12:00 2",
+                                                                              "2031-03-06 00:00-2031-03-07 00:00 2",
+                                                                              "2031-03-06 22:00-2031-03-07 00:00 2",
+                                                                              "2031-03-06 22:00-2031-03-07 02:00 2",
+                                                                              "2031-03-06 23:00-2031-03-07 01:00 2",
+                                                                          }))
+        << "several days long, all-day ending at 00:00, ending exactly at 00:00, a series' occurrence, begun at 23:00";
+    EXPECT_EQ(found.size(), 5u + 52u) << "the later weekly occurrences follow; one that ended before 00:00 does not";
+}
+
+// Times are whole minutes to the phone: an appointment at 09:00:40 starts at 09:00.
+TEST_F(DeviceCalendarTest, SecondsAreCutFromStartsAndEnds) {
+    write(calendarText(
+        event("UID:s\r\nDTSTART:20310307T090040\r\nDTEND:20310307T100059\r\n") +
+        event("UID:d\r\nDTSTART:20310307T110000\r\nDURATION:PT30M45S\r\n") +
+        event("UID:z\r\nDTSTART:20310307T120015Z\r\nDTEND:20310307T130030Z\r\n") +
+        event("UID:r\r\nDTSTART:20310308T080030\r\nDTEND:20310308T080130\r\nRRULE:FREQ=SECONDLY;INTERVAL=90;COUNT=2\r\n")));
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), (std::vector<std::string>{
+                                                       "2031-03-07 09:00-2031-03-07 10:00 2",
+                                                       "2031-03-07 11:00-2031-03-07 11:30 2",
+                                                       "2031-03-07 13:00-2031-03-07 14:00 2",
+                                                       "2031-03-08 08:00-2031-03-08 08:01 2",
+                                                       "2031-03-08 08:02-2031-03-08 08:03 2",
+                                                   }));
 }
 
 TEST_F(DeviceCalendarTest, OtherRestrictionTextsAreNotUnderstood) {
@@ -292,7 +336,7 @@ TEST_F(DeviceCalendarTest, ChangesToTheStorePostOneNotificationToEachAskingWindo
 
 // A file from outside must not hold the reader: a rule finer than a day that no day matches makes
 // a single step of the library walk for centuries, and many never-ending rules would give millions
-// of occurrences. The first is shown at its own start only; the second stays within a total bound.
+// of occurrences. The first is shown at its own start only; each of the others stays in its bound.
 TEST_F(DeviceCalendarTest, RecurrenceBombsAreBounded) {
     write(calendarText(event("UID:x\r\nDTSTART:20310301T090000\r\nDTEND:20310301T093000\r\n"
                              "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n") +
@@ -312,9 +356,95 @@ TEST_F(DeviceCalendarTest, RecurrenceBombsAreBounded) {
     write(calendarText(body));
     auto found = calendar->findAppointments(L"[Start] >=\"3/1/2031\"", true);
     ASSERT_TRUE(found);
-    EXPECT_GE(found->size(), 20u);
-    // Half a million rule steps for the whole file, and each appointment's own start.
-    EXPECT_LE(found->size(), 500000u + 20u) << "twenty rules of a year of minutes each ask for ten million";
+    // Each series gives at most ten thousand occurrences to a search: twenty rules of a year of
+    // minutes each ask for ten million.
+    EXPECT_EQ(found->size(), 20u * 10000u);
+}
+
+// One series must not hide the others: a fine-grained series from January, or forty daily
+// series from 1990, leave a later weekly meeting in place.
+TEST_F(DeviceCalendarTest, EachSeriesHasItsOwnBound) {
+    std::string body = event("UID:minutely\r\nDTSTART:20310101T000000\r\nDTEND:20310101T000000\r\nRRULE:FREQ=MINUTELY\r\n");
+    for (int i = 0; i < 40; ++i)
+        body += event("UID:daily" + std::to_string(i) + "\r\nDTSTART:19900101T070000\r\nDTEND:19900101T071500\r\n"
+                      "RRULE:FREQ=DAILY\r\n");
+    body += event("UID:monday\r\nDTSTART:20310303T100000\r\nDTEND:20310303T110000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n");
+    write(calendarText(body));
+    const auto found = find(dayRestriction(kMarch7th2031));
+    auto count = [&](const std::string& shownTimes) { return std::count(found.begin(), found.end(), shownTimes); };
+    EXPECT_EQ(count("2031-03-10 10:00-2031-03-10 11:00 2"), 1) << "the first Monday after the searched day";
+    EXPECT_EQ(count("2032-03-01 10:00-2032-03-01 11:00 2"), 1) << "the last Monday of the searched year";
+    EXPECT_EQ(count("2032-03-06 07:00-2032-03-06 07:15 2"), 40) << "every daily series to the end of the year";
+}
+
+// Series begun long ago jump to the searched days by whole periods and give exactly their own
+// occurrences there.
+TEST_F(DeviceCalendarTest, OldSeriesGiveExactlyTheirOccurrencesInTheSearchedDays) {
+    struct Case {
+        std::string rule;
+        std::string start;
+        std::size_t count;
+        std::string first, last;
+    };
+    const Case cases[] = {
+        {"FREQ=DAILY;INTERVAL=3", "19900101T090000", 122, "2031-03-09 09:00", "2032-03-06 09:00"},
+        {"FREQ=DAILY;COUNT=15054", "19900101T090000", 14, "2031-03-07 09:00", "2031-03-20 09:00"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE", "19950102T090000", 52, "2031-03-10 09:00", "2032-02-25 09:00"},
+        {"FREQ=MONTHLY;INTERVAL=2", "20000131T090000", 4, "2031-03-31 09:00", "2032-01-31 09:00"},
+        {"FREQ=MONTHLY;BYDAY=-1FR", "19800125T090000", 12, "2031-03-28 09:00", "2032-02-27 09:00"},
+        {"FREQ=HOURLY;INTERVAL=5", "20000101T000000", 1757, "2031-03-07 03:00", "2032-03-06 23:00"},
+    };
+    for (const auto& c : cases) {
+        write(calendarText(event("UID:s\r\nDTSTART:" + c.start + "\r\nDURATION:PT30M\r\nRRULE:" + c.rule + "\r\n")));
+        const auto found = find(dayRestriction(kMarch7th2031));
+        ASSERT_EQ(found.size(), c.count) << c.rule;
+        EXPECT_EQ(found.front().substr(0, 16), c.first) << c.rule;
+        EXPECT_EQ(found.back().substr(0, 16), c.last) << c.rule;
+    }
+}
+
+// A zone definition whose changes repeat every minute would hold every search for minutes; it
+// is not followed (its times read as floating), the log says so, and the rest of the calendar works.
+TEST_F(DeviceCalendarTest, AZoneChangingMoreOftenThanYearlyIsNotFollowedAndIsReported) {
+    device::DeviceLog log(state.root / "log.jsonl", "test", [] { return std::string("2031-03-07 00:00:00"); });
+    calendar = std::make_unique<device::DeviceCalendar>(file(), *loop, *station, &log);
+    write(calendarText(
+        "BEGIN:VTIMEZONE\r\nTZID:Storm\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:FREQ=MINUTELY\r\n"
+        "TZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700101T000030\r\n"
+        "RRULE:FREQ=SECONDLY;INTERVAL=60\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n" +
+        event("UID:storm\r\nDTSTART;TZID=Storm:20310307T090000\r\nDTEND;TZID=Storm:20310307T100000\r\n") +
+        event("UID:plain\r\nDTSTART:20310307T110000\r\nDTEND:20310307T120000\r\n")));
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)),
+              (std::vector<std::string>{"2031-03-07 09:00-2031-03-07 10:00 2", "2031-03-07 11:00-2031-03-07 12:00 2"}));
+    const auto entries = log.read();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].event, "calendar.partly_read");
+    EXPECT_NE(entries[0].field("reason").find("Storm"), std::string::npos) << entries[0].line;
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)).size(), 2u);
+    EXPECT_EQ(log.read().size(), 1u) << "told once for one version of the file";
+}
+
+TEST_F(DeviceCalendarTest, AnUnreadableStoreIsReportedOnce) {
+    device::DeviceLog log(state.root / "log.jsonl", "test", [] { return std::string("2031-03-07 00:00:00"); });
+    calendar = std::make_unique<device::DeviceCalendar>(file(), *loop, *station, &log);
+    write("BEGIN:VEVENT\r\nEND:VEVENT\r\n");
+    EXPECT_FALSE(calendar->findAppointments(dayRestriction(kMarch7th2031), true));
+    EXPECT_FALSE(calendar->findAppointments(dayRestriction(kMarch7th2031), true));
+    const auto entries = log.read();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].event, "calendar.unreadable");
+    EXPECT_NE(entries[0].field("reason").find("BEGIN:VCALENDAR"), std::string::npos) << entries[0].line;
+}
+
+// The searches of one role cost one parse: the answer is kept while the file stays the same.
+TEST_F(DeviceCalendarTest, AnAnswerIsKeptWhileTheFileStaysTheSame) {
+    write(calendarText(event("UID:1\r\nDTSTART:20310307T090000\r\nDTEND:20310307T100000\r\n")));
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)).size(), 1u);
+    device::CalendarFile changed;
+    ASSERT_TRUE(changed.add({LocalTime{2031, 3, 7, 11, 0, 0, 5}, LocalTime{2031, 3, 7, 12, 0, 0, 5}}));
+    ASSERT_TRUE(changed.save(file()));
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), std::vector<std::string>{"2031-03-07 11:00-2031-03-07 12:00 2"})
+        << "a new file is read afresh";
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// The calendar at the size of a busy user's: 10,000 appointments, a tenth of them weekly series,
+// half in a zone of their own. Measured as a user meets it, each in a process of its own: the
+// wake-up (`CWXTools AppRunAtTime`) and re-arming (`CWXTools ReSchedule`) on that calendar,
+// and `cwxdevice calendar import --replace` of 5,000 and 10,000 appointments (linear: the
+// second about twice the first). The counter peak_MB is the largest resident size of the
+// measured process.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An iCalendar file of `count` appointments from 2031-03-03 on, every tenth a weekly series.
+std::string calendarOf(int count) {
+    std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+        "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nDTSTART:19700329T020000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\n"
+        "TZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+        "END:VTIMEZONE\r\n";
+    static const char* days[] = {"MO", "TU", "WE", "TH", "FR"};
+    for (int i = 0; i < count; ++i) {
+        const int day = i % 360, hour = 8 + i % 10;
+        char start[32];
+        // Day `day` after 2031-03-03, as YYYYMMDD, by whole days on a 30-day grid of months.
+        std::snprintf(start, sizeof start, "2031%02d%02dT%02d%02d00", 3 + day / 30 > 12 ? 12 : 3 + day / 30,
+                      1 + day % 28, hour, (i * 5) % 60);
+        const std::string zone = i % 2 ? ";TZID=Europe/Berlin" : "";
+        text += "BEGIN:VEVENT\r\nUID:bench-" + std::to_string(i) + "@calmwise\r\nDTSTAMP:20310101T000000Z\r\n";
+        text += "DTSTART" + zone + ":" + start + "\r\nDURATION:PT45M\r\nSUMMARY:Appointment " + std::to_string(i) +
+                "\r\nCATEGORIES:" + (i % 3 ? "Work" : "Personal") + "\r\n";
+        if (i % 10 == 0)
+            text += std::string("RRULE:FREQ=WEEKLY;BYDAY=") + days[i % 5] + "\r\n";
+        text += "END:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+class CalendarDevice {
+public:
+    CalendarDevice() {
+        char pattern[] = "/tmp/cwx-bench-calendar-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        for (char** entry = environ; entry && *entry; ++entry)
+            if (std::strncmp(*entry, "CWX_DEVICE=", 11) != 0)
+                environment_.emplace_back(*entry);
+        environment_.push_back("CWX_DEVICE=" + (folder_ / "device").string());
+        for (int count : {5000, 10000})
+            std::ofstream(file(count), std::ios::binary) << calendarOf(count);
+        ok_ = run("cwxdevice", {"init"}) == 0 && run("cwxdevice", {"time", "set", "2031-03-03 08:00"}) == 0 &&
+              run("CWXTools", {"SetMode", "3"}) == 0 && quietWatcher() &&
+              run("cwxdevice", {"calendar", "import", "--replace", file(10000).string()}) == 0;
+    }
+    ~CalendarDevice() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    CalendarDevice(const CalendarDevice&) = delete;
+    CalendarDevice& operator=(const CalendarDevice&) = delete;
+
+    [[nodiscard]] bool ok() const { return ok_; }
+    [[nodiscard]] fs::path file(int count) const { return folder_ / ("calendar-" + std::to_string(count) + ".ics"); }
+
+    // Runs a program of the build to its end; its exit status (-1 when it could not start) and
+    // its peak resident size in kilobytes.
+    int run(const std::string& program, const std::vector<std::string>& args, long* peakKb = nullptr) {
+        std::string path = std::string(CWX_BIN_DIR) + "/" + program;
+        std::vector<std::string> words(args);
+        std::vector<char*> argv{path.data()};
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& entry : environment_)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+            ::execve(path.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(devNull);
+        int status = 0;
+        rusage usage{};
+        if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid)
+            return -1;
+        if (peakKb)
+            *peakKb = usage.ru_maxrss;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    // The measured processes end when their role is done instead of staying as the watcher.
+    bool quietWatcher() {
+        for (const auto& entry : fs::recursive_directory_iterator(folder_ / "device" / "fs")) {
+            if (entry.path().filename() != "CWXPhone.txt")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (const char* key : {"WatchCalendar", "WatchPhone"}) {
+                const std::string opening = std::string("<") + key + " : ";
+                auto at = text.find(opening);
+                if (at == std::string::npos)
+                    return false;
+                at += opening.size();
+                text.replace(at, text.find('>', at) - at, "0");
+            }
+            std::ofstream(entry.path(), std::ios::binary) << text;
+            return true;
+        }
+        return false;
+    }
+
+    fs::path folder_;
+    std::vector<std::string> environment_;
+    bool ok_ = false;
+};
+
+void measure(benchmark::State& state, CalendarDevice& device, const std::string& program,
+             const std::vector<std::string>& args) {
+    long peak = 0;
+    for (auto _ : state) {
+        long kb = 0;
+        if (device.run(program, args, &kb) != 0) {
+            state.SkipWithError((program + " failed").c_str());
+            return;
+        }
+        peak = std::max(peak, kb);
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+}
+
+void BM_WakeUpWithTenThousandAppointments(benchmark::State& state) {
+    CalendarDevice device;
+    if (!device.ok()) {
+        state.SkipWithError("the device could not be prepared");
+        return;
+    }
+    measure(state, device, "CWXTools", {"AppRunAtTime"});
+}
+
+void BM_ReScheduleWithTenThousandAppointments(benchmark::State& state) {
+    CalendarDevice device;
+    if (!device.ok()) {
+        state.SkipWithError("the device could not be prepared");
+        return;
+    }
+    measure(state, device, "CWXTools", {"ReSchedule"});
+}
+
+void BM_CalendarImport(benchmark::State& state) {
+    CalendarDevice device;
+    if (!device.ok()) {
+        state.SkipWithError("the device could not be prepared");
+        return;
+    }
+    measure(state, device, "cwxdevice", {"calendar", "import", "--replace", device.file(static_cast<int>(state.range(0))).string()});
+}
+
+}  // namespace
+
+// Wall time: the work happens in the child process, not on this thread.
+BENCHMARK(BM_WakeUpWithTenThousandAppointments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReScheduleWithTenThousandAppointments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CalendarImport)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,87 @@
+#include "device/calendar/CalendarPrecheck.h"
+
+#include <strings.h>
+
+namespace cwx::device {
+
+namespace {
+
+using Limits = CalendarLimits;
+
+bool startsWithWord(std::string_view line, std::string_view word) {
+    return line.size() >= word.size() && ::strncasecmp(line.data(), word.data(), word.size()) == 0;
+}
+
+std::string_view withoutLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// The name and parameters of a content line (up to its first ":" outside quotes) and their number.
+std::optional<std::string> checkName(std::string_view line) {
+    bool quoted = false;
+    std::size_t parameters = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == ';' && ++parameters > Limits::maxParameters)
+            return "a line has more than " + std::to_string(Limits::maxParameters) + " parameters";
+        else if (!quoted && c == ':')
+            return std::nullopt;
+        if (i >= Limits::maxNameBytes)
+            return "a line's name and parameters are longer than " + std::to_string(Limits::maxNameBytes) + " bytes";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> precheckCalendar(std::string_view text) {
+    if (text.size() > Limits::maxBytes)
+        return "the file is larger than " + std::to_string(Limits::maxBytes >> 20) + " MB";
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+
+    bool begun = false;
+    std::size_t depth = 0, components = 0;
+    std::string_view rest = text;
+    // One logical line at a time: a physical line and the folded ones (starting with a blank) after it.
+    while (!rest.empty()) {
+        std::size_t length = 0, end = 0;
+        do {
+            std::size_t newline = rest.find('\n', end);
+            std::size_t next = newline == std::string_view::npos ? rest.size() : newline + 1;
+            length += withoutLineEnd(rest.substr(end, next - end)).size();
+            end = next;
+            if (length > Limits::maxLineBytes)
+                return "a line is longer than " + std::to_string(Limits::maxLineBytes >> 10) + " KB";
+        } while (end < rest.size() && (rest[end] == ' ' || rest[end] == '\t'));
+        const std::string_view line = withoutLineEnd(rest.substr(0, std::min(end, rest.find('\n'))));
+        rest.remove_prefix(end);
+
+        if (!begun) {
+            if (line.find_first_not_of(" \t") == std::string_view::npos)
+                continue;
+            if (!startsWithWord(line, "BEGIN:VCALENDAR"))
+                return std::string("the file does not begin with BEGIN:VCALENDAR");
+            begun = true;
+        }
+        if (auto why = checkName(line))
+            return why;
+        if (startsWithWord(line, "BEGIN:")) {
+            if (++depth > Limits::maxDepth)
+                return "components are nested more than " + std::to_string(Limits::maxDepth) + " deep";
+            if (++components > Limits::maxComponents)
+                return "the file holds more than " + std::to_string(Limits::maxComponents) + " components";
+        } else if (startsWithWord(line, "END:") && depth > 0) {
+            --depth;
+        }
+    }
+    if (!begun)
+        return std::string("the file does not begin with BEGIN:VCALENDAR");
+    return std::nullopt;
+}
+
+}  // namespace cwx::device
