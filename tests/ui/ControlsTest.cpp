@@ -59,6 +59,8 @@ TEST_F(ControlsTest, WhatAPersonCannotReachTakesNoTap) {
              Hwnd disabled = make(d, ControlKind::CheckBox, kCheckBox, {10, 40, 50, 20}, L"disabled");
              ui().enableWindow(disabled, platform::EnableState::Disabled);
              make(d, ControlKind::PushButton, kButton, {10, 330, 50, 20}, L"below");
+             Hwnd greyBelow = make(d, ControlKind::PushButton, kButton, {70, 330, 50, 20}, L"grey below");
+             ui().enableWindow(greyBelow, platform::EnableState::Disabled);
              make(d, ControlKind::PushButton, kButton, {230, 70, 50, 20}, L"half");
              make(d, ControlKind::GroupBox, kGroupBox, {0, 0, 100, 100});
              make(d, ControlKind::StaticText, 0x50000000, {100, 100, 50, 20}, L"label");
@@ -70,6 +72,7 @@ TEST_F(ControlsTest, WhatAPersonCannotReachTakesNoTap) {
     EXPECT_EQ(refused["hidden"], ActionRefusal::Hidden);
     EXPECT_EQ(refused["disabled"], ActionRefusal::Disabled);
     EXPECT_EQ(refused["below"], ActionRefusal::OffScreen) << "the screen is 320 pixels high";
+    EXPECT_EQ(refused["grey below"], ActionRefusal::OffScreen) << "not seen, so not seen greyed out";
     EXPECT_EQ(refused["half"], std::nullopt) << "ten pixels of it show";
     EXPECT_EQ(refused["group"], ActionRefusal::NotThatKind);
     EXPECT_EQ(refused["label"], ActionRefusal::NotThatKind);

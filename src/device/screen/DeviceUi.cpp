@@ -866,10 +866,6 @@ std::optional<Rect> DeviceUi::tappableArea(Hwnd handle, std::optional<ActionRefu
         refused = ActionRefusal::Hidden;
         return std::nullopt;
     }
-    if (!control->enabled) {
-        refused = ActionRefusal::Disabled;
-        return std::nullopt;
-    }
     Rect onScreen{dialog.rect.x + control->rect.x, dialog.rect.y + control->rect.y, control->rect.width,
                   control->rect.height};
     auto inDialog = intersect(onScreen, dialog.rect);
@@ -885,6 +881,11 @@ std::optional<Rect> DeviceUi::tappableArea(Hwnd handle, std::optional<ActionRefu
             refused = ActionRefusal::Covered;
             return std::nullopt;
         }
+    }
+    // Only what a person can see can show itself greyed out.
+    if (!control->enabled) {
+        refused = ActionRefusal::Disabled;
+        return std::nullopt;
     }
     return shown;
 }

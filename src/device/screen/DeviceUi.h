@@ -167,7 +167,8 @@ public:
     [[nodiscard]] Image render(platform::Hwnd dialog);
 
     // --- what a person does ---
-    // Every action first checks that a person could do it now; nullopt when one could.
+    // Every action first checks that a person could do it now; nullopt when one could. What a
+    // person would notice first is told: hidden, off the screen, covered, then greyed out.
     // A control can be acted on when it and its dialog are shown, it is enabled, some of it
     // lies on the screen inside its dialog, and no newer dialog covers that part.
     [[nodiscard]] std::optional<ActionRefusal> refusal(platform::Hwnd control);
