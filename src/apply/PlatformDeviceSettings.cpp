@@ -1,5 +1,6 @@
 #include "apply/PlatformDeviceSettings.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
@@ -34,6 +35,9 @@ constexpr platform::WParam kWidcommOff = 4097;
 constexpr int kWidcommPolls = 50;
 constexpr int kWidcommPatientPolls = 35;
 constexpr std::chrono::milliseconds kWidcommPollPause{100};
+// The whole wait for the stack to come on, the command to its tray included: a tray that
+// stops answering must not hold the switch (or the watcher's call) any longer than its polls.
+constexpr std::chrono::milliseconds kWidcommWait = kWidcommPolls * kWidcommPollPause;
 
 // Mode volume numbers 0..5 to the platform's levels; any other number gives the first entry.
 constexpr std::array<std::uint32_t, 6> kLevel16{0, 0x3333, 0x6666, 0x9999, 0xCCCC, 0xFFFF};
@@ -233,7 +237,7 @@ int PlatformDeviceSettings::setWidcommStack(bool on) {
         if (widcommStackState() != 1)
             return 0;
         if (platform::Hwnd tray = windows.findWindow(kTrayClass, kTrayTitle))
-            windows.sendMessage(tray, platform::WM_COMMAND, kWidcommOff, 0);
+            static_cast<void>(windows.sendMessageTimeout(tray, platform::WM_COMMAND, kWidcommOff, 0, kWidcommWait));
         return 0;
     }
     int state = widcommStackState();
@@ -244,15 +248,19 @@ int PlatformDeviceSettings::setWidcommStack(bool on) {
         return -2;
     if (state == 1)
         return 0;
-    windows.sendMessage(tray, platform::WM_COMMAND, kWidcommOn, 0);
+    const std::uint32_t start = platform_.clock.tickCount();
+    auto spent = [&] { return std::chrono::milliseconds(platform_.clock.tickCount() - start); };
+    static_cast<void>(windows.sendMessageTimeout(tray, platform::WM_COMMAND, kWidcommOn, 0, kWidcommWait));
     // The stack takes a while to come on; meanwhile this thread keeps its system messages moving.
     int pauses = 0;
-    while (pauses < kWidcommPolls && widcommStackState() != 1) {
+    bool cameOn = widcommStackState() == 1;
+    while (!cameOn && pauses < kWidcommPolls && spent() < kWidcommWait) {
         platform_.loop.dispatchPending(0, platform::WM_USER - 1);
-        platform_.clock.sleep(kWidcommPollPause);
+        platform_.clock.sleep(std::min(kWidcommPollPause, kWidcommWait - spent()));
         ++pauses;
+        cameOn = widcommStackState() == 1;
     }
-    return pauses > kWidcommPatientPolls ? -3 : 0;
+    return !cameOn || pauses > kWidcommPatientPolls ? -3 : 0;
 }
 
 // Backlight, power, screen.

@@ -8,6 +8,7 @@
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
 #include "platform/Keyboard.h"
+#include "platform/Locks.h"
 #include "platform/MessageLoop.h"
 #include "platform/PhoneApp.h"
 #include "platform/Power.h"
@@ -43,6 +44,7 @@ struct Platform {
     Calendar& calendar;
     RunAtTime& runAtTime;
     Ui& ui;
+    Locks& locks;
 };
 
 }  // namespace cwx::platform

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,7 +62,17 @@ public:
 
     // Synchronous: returns the window procedure's result, or 0 when the window or its owner
     // is gone. While waiting, the caller keeps handling messages sent to its own windows.
+    // A window of another process that does not answer within a few seconds (the station's
+    // choice) gets no more waiting either: the result is then 0 too.
     virtual LResult sendMessage(Hwnd window, std::uint32_t message, WParam wParam, LParam lParam) = 0;
+    // sendMessage with the caller's bound on the wait: nullopt when the answer did not come
+    // within `timeout`, or the window or its owner is gone. A station whose sends are answered
+    // at once need not override it.
+    virtual std::optional<LResult> sendMessageTimeout(Hwnd window, std::uint32_t message, WParam wParam,
+                                                      LParam lParam, std::chrono::milliseconds timeout) {
+        static_cast<void>(timeout);
+        return sendMessage(window, message, wParam, lParam);
+    }
     // Queued for the owner's message loop; returns at once. false when the window is gone.
     virtual bool postMessage(Hwnd window, std::uint32_t message, WParam wParam, LParam lParam) = 0;
 };

@@ -1,6 +1,7 @@
 #include "roles/Program.h"
 
 #include "apply/ModeApplier.h"
+#include "apply/ModeSwitchLock.h"
 #include "roles/CommandLine.h"
 #include "roles/WakeForSwitch.h"
 #include "schedule/Companions.h"
@@ -43,6 +44,7 @@ void Program::applyMode(const std::wstring& modePath) {
 }
 
 void Program::setMode(std::wstring_view word) {
+    auto switching = holdModeSwitch(platform_.locks);
     int mode = wtoi(word);
     std::wstring modePath = modeFilePath(folder_, mode);
     {
@@ -75,6 +77,7 @@ void Program::menuRole() {
 
 void Program::toolsRole() {
     unavailable("the tools window");
+    auto switching = holdModeSwitch(platform_.locks);
     std::wstring defaultMode;
     {
         TagFile global(platform_.files);
@@ -89,7 +92,10 @@ void Program::toolsRole() {
 
 void Program::wakeUpRole() {
     std::uintptr_t timer = wakeForSwitch(platform_);
-    SwitchScheduler(platform_, settings_).handleWakeUp();
+    {
+        auto switching = holdModeSwitch(platform_.locks);
+        SwitchScheduler(platform_, settings_).handleWakeUp();
+    }
     // The idle key only has to keep the phone awake while the wake-up is handled.
     if (timer != 0)
         platform_.loop.killTimer(0, timer);

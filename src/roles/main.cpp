@@ -27,10 +27,12 @@ int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     // The starter (a shell, a test, the device's process start) waits for the role only.
     auto handoff = cwx::device::StarterHandoff::begin();
-    auto device = cwx::device::Device::open(cwx::device::defaultDeviceRoot(), "CWXTools.exe");
+    std::string why;
+    auto device = cwx::device::Device::open(cwx::device::defaultDeviceRoot(), "CWXTools.exe",
+                                            cwx::device::SelfInstall::Register, &why);
     if (!device) {
-        std::cerr << "CWXTools: the device cannot be opened\n";
-        return 0;
+        std::cerr << "CWXTools: the device cannot be opened: " << why << "\n";
+        return 1;
     }
     std::vector<std::wstring> words;
     for (int i = 1; i < argc; ++i)

@@ -1,6 +1,7 @@
 #include "ui/ModeMenu.h"
 
 #include "apply/ModeApplier.h"
+#include "apply/ModeSwitchLock.h"
 #include "schedule/Companions.h"
 #include "schedule/SwitchScheduler.h"
 #include "store/SettingsFiles.h"
@@ -99,8 +100,10 @@ void ModeMenu::applyMenuChoice(int mode) {
     platform::Platform& platform = context_.platform;
     platform.ui.showWindow(dialog_, platform::ShowCommand::Hide);
     ModeApplier applier(platform, context_.settings);
-    if (mode == 0) {
+    if (mode == 0)
         showTools_();
+    auto switching = holdModeSwitch(platform.locks);
+    if (mode == 0) {
         std::wstring defaultMode;
         {
             TagFile global(platform.files);

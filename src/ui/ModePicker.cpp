@@ -1,6 +1,7 @@
 #include "ui/ModePicker.h"
 
 #include "apply/ModeApplier.h"
+#include "apply/ModeSwitchLock.h"
 #include "schedule/Companions.h"
 #include "store/SettingsFiles.h"
 #include "store/WideText.h"
@@ -120,6 +121,7 @@ void ModePicker::onTimer() {
     platform.loop.killTimer(dialog_, timerId);
     const int mode = pickerMode_;
     platform.ui.showWindow(dialog_, platform::ShowCommand::Hide);
+    auto switching = holdModeSwitch(platform.locks);
     std::wstring modePath = modeFilePath(context_.folder, mode);
     ModeApplier applier(platform, context_.settings);
     applier.apply(modePath);

@@ -388,6 +388,39 @@ TEST_F(BluetoothTest, StackThatNeverComesOnIsPolledFiftyTimes) {
     EXPECT_EQ(tp.clock.slept, std::chrono::milliseconds(5000));
 }
 
+// A tray that takes long to answer the command leaves only the rest of the five seconds for
+// the stack to come on; the command itself is bounded by them.
+TEST_F(BluetoothTest, ASlowTrayCountsAgainstTheFiveSeconds) {
+    struct Case {
+        std::uint32_t answerMs;
+        int result;
+        std::chrono::milliseconds slept;
+    };
+    for (const Case c : {Case{0, -3, std::chrono::milliseconds(5000)}, Case{4250, -3, std::chrono::milliseconds(750)},
+                         Case{5000, -3, std::chrono::milliseconds(0)}}) {
+        installWidcomm(false, 1000);
+        tp.windows.destroyWindow(tray);
+        tray = tp.windows.createWindow(L"WCE_BTTRAY", L"Bluetooth Console", 0,
+                                       [this, c](platform::Hwnd, std::uint32_t, platform::WParam, platform::LParam) {
+                                           tp.clock.ticks += c.answerMs;
+                                           return platform::LResult{0};
+                                       });
+        tp.clock.slept = {};
+        tp.windows.sendBounds.clear();
+        std::uint32_t start = tp.clock.ticks;
+        EXPECT_EQ(device.setWidcommStack(true), c.result) << c.answerMs;
+        EXPECT_EQ(tp.clock.slept, c.slept) << c.answerMs;
+        EXPECT_EQ(tp.clock.ticks - start, 5000u) << c.answerMs;
+        EXPECT_THAT(tp.windows.sendBounds, ElementsAre(std::chrono::milliseconds(5000))) << c.answerMs;
+    }
+}
+
+TEST_F(BluetoothTest, SwitchingOffBoundsTheCommandToo) {
+    installWidcomm(true);
+    EXPECT_EQ(device.setWidcommStack(false), 0);
+    EXPECT_THAT(tp.windows.sendBounds, ElementsAre(std::chrono::milliseconds(5000)));
+}
+
 // Headset.
 
 TEST_F(DeviceSettingsTest, HeadsetSwitchIsWrittenOnlyForZeroAndOne) {

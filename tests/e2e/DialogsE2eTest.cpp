@@ -2,7 +2,9 @@
 // second start steps the picker; cwxdevice draws and taps the menu.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "e2e/E2eDevice.h"
@@ -54,6 +56,36 @@ TEST(DialogsE2e, TheMenuIsDrawnAndATapFromOutsideChoosesAMode) {
     device.tool({"tap", "CWXMenu", name4});
     ASSERT_TRUE(menu->waitForExit(10));
     EXPECT_EQ(valueOf(device.readDeviceFile(kModes + "\\CWXPhone.txt"), "DefaultMode"), "4");
+}
+
+// A screenshot that was not written whole where asked is a failure, and leaves no half file.
+TEST(DialogsE2e, AScreenshotThatCannotBeWrittenFails) {
+    E2eDevice device;
+    ASSERT_EQ(device.run("CWXTools", {"SetMode", "1"}).exitCode, 0);
+    auto menu = device.start("CWXTools", {"Menu"});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(device.waitForWindow("CWXMenu"));
+    auto folder = device.root().parent_path() / "shots";
+    std::filesystem::create_directory(folder);
+    const std::string targets[] = {folder.string(), "/dev/null", (folder / "missing" / "menu.png").string()};
+    for (const auto& target : targets) {
+        auto result = device.run("cwxdevice", {"screenshot", "CWXMenu", target});
+        EXPECT_EQ(result.exitCode, 1) << target;
+        EXPECT_NE(result.err.find(target), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    // A stale picture is replaced by the new one, and nothing is left beside it.
+    auto shot = folder / "menu.png";
+    std::ofstream(shot) << "stale";
+    EXPECT_EQ(device.run("cwxdevice", {"screenshot", "CWXMenu", shot.string()}).exitCode, 0);
+    std::ifstream in(shot, std::ios::binary);
+    std::string signature(8, '\0');
+    in.read(signature.data(), 8);
+    EXPECT_EQ(signature, std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(device.run("cwxdevice", {"screenshot", "NoSuchWindow", shot.string()}).exitCode, 1);
 }
 
 }  // namespace

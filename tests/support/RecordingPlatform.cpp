@@ -462,3 +462,31 @@ bool RecordingRunAtTime::ceRunAppAtTime(std::wstring_view programPath, const pla
 }
 
 }  // namespace cwx::test
+
+namespace cwx::test {
+
+namespace {
+
+class FakeLockHold final : public platform::LockHold {
+public:
+    FakeLockHold(FakeLocks& locks, std::wstring name) : locks_(locks), name_(std::move(name)) {}
+    ~FakeLockHold() override {
+        locks_.held.erase(name_);
+        locks_.record.push_back("release " + argText(name_));
+    }
+
+private:
+    FakeLocks& locks_;
+    std::wstring name_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::LockHold> FakeLocks::acquire(std::wstring_view name, std::chrono::milliseconds) {
+    if (!held.insert(std::wstring(name)).second)
+        return nullptr;
+    record.push_back("acquire " + argText(name));
+    return std::make_unique<FakeLockHold>(*this, std::wstring(name));
+}
+
+}  // namespace cwx::test

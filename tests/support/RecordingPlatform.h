@@ -2,6 +2,7 @@
 #include <concepts>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -233,6 +234,8 @@ public:
         platform::LParam lParam;
     };
     std::vector<Posted> posted;
+    // The bound of every sendMessageTimeout, in order (the send itself is recorded as sendMessage).
+    std::vector<std::chrono::milliseconds> sendBounds;
 
     platform::Hwnd desktopWindow() override { return kDesktop; }
     std::vector<platform::Hwnd> enumWindows() override;
@@ -247,6 +250,12 @@ public:
     bool setForegroundWindow(platform::Hwnd window) override;
     platform::LResult sendMessage(platform::Hwnd window, std::uint32_t message, platform::WParam wParam,
                                   platform::LParam lParam) override;
+    std::optional<platform::LResult> sendMessageTimeout(platform::Hwnd window, std::uint32_t message,
+                                                        platform::WParam wParam, platform::LParam lParam,
+                                                        std::chrono::milliseconds timeout) override {
+        sendBounds.push_back(timeout);
+        return sendMessage(window, message, wParam, lParam);
+    }
     bool postMessage(platform::Hwnd window, std::uint32_t message, platform::WParam wParam,
                      platform::LParam lParam) override;
 
@@ -316,6 +325,15 @@ public:
     std::optional<std::vector<std::uint8_t>> unprotect(std::span<const std::uint8_t> protectedBytes) override;
 };
 
+// Named locks of one process: a lock held here cannot be taken again until released. Keeps its
+// own record ("acquire NAME", "release NAME"), apart from the call log.
+class FakeLocks final : public platform::Locks {
+public:
+    std::vector<std::string> record;
+    std::set<std::wstring> held;
+    std::unique_ptr<platform::LockHold> acquire(std::wstring_view name, std::chrono::milliseconds timeout) override;
+};
+
 // Every port of the phone as an in-memory or recording fake, bundled into one Platform.
 struct TestPlatform {
     TestPlatform() = default;
@@ -342,13 +360,14 @@ struct TestPlatform {
     RecordingMessageLoop loop{log};
     FakeCalendar calendar{log};
     RecordingRunAtTime runAtTime{log};
+    FakeLocks locks;
     // The headless screen's control model over the fake station and loop.
     device::DeviceUi ui{windows, loop, files, device::ScreenMetrics{}};
 
     platform::Platform platform{clock,     files,     registry, processes, protection, telephony,
                                 radio,     sim,       bluetooth, audio,    display,    power,
                                 keyboard,  phoneApp,  events,    windows,  loop,
-                                calendar,  runAtTime, ui};
+                                calendar,  runAtTime, ui,        locks};
 };
 
 }  // namespace cwx::test

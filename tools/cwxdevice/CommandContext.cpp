@@ -12,10 +12,11 @@ CommandContext::CommandContext(std::filesystem::path root, const Command& comman
 CommandContext::~CommandContext() = default;
 
 device::Device* CommandContext::device() {
+    std::string why;
     if (!device_)
-        device_ = device::Device::open(root_, "cwxdevice", device::SelfInstall::Skip);
+        device_ = device::Device::open(root_, "cwxdevice", device::SelfInstall::Skip, &why);
     if (!device_)
-        failure("the device at " + root_.string() + " cannot be opened");
+        failure("the device at " + root_.string() + " cannot be opened: " + why);
     return device_.get();
 }
 

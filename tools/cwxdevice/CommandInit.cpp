@@ -19,9 +19,12 @@ std::filesystem::path selfFolder() {
 int runInit(CommandContext& context, const std::vector<std::string>& args) {
     std::optional<std::string> profileFile;
     bool force = false;
+    bool repair = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--force")
             force = true;
+        else if (args[i] == "--repair")
+            repair = true;
         else if (args[i] == "--profile" && i + 1 < args.size())
             profileFile = args[++i];
         else
@@ -39,17 +42,26 @@ int runInit(CommandContext& context, const std::vector<std::string>& args) {
             return context.failure("the profile " + *profileFile + " has a bad line");
         profile = std::move(*parsed);
     }
+    if (force && repair)
+        return context.usageError("--force and --repair exclude each other");
     bool existed = device::isDeviceSetUp(context.root());
     if (existed && !force && profileFile)
         return context.failure("the device at " + context.root().string() +
                                " is set up already; add --force to set it up afresh with this profile");
-    auto mode = force ? device::SetupMode::Replace : device::SetupMode::KeepExisting;
-    if (device::initDevice(context.root(), profile, mode) == device::SetupResult::Failed)
-        return context.failure("the device at " + context.root().string() + " cannot be set up");
+    if (repair && profileFile)
+        return context.usageError("--repair keeps the device's profile; --profile needs --force");
+    auto mode = force                ? device::SetupMode::Replace
+                : repair && existed ? device::SetupMode::Repair
+                                     : device::SetupMode::KeepExisting;
+    std::string why;
+    if (device::initDevice(context.root(), profile, mode, &why) == device::SetupResult::Failed)
+        return context.failure("the device at " + context.root().string() + " cannot be set up: " + why);
     auto* device = context.device();
     if (!device)
         return exitFailure;
-    if (existed && !force)
+    if (repair)
+        context.out() << "device state at " << context.root().string() << " set up afresh; its files are kept\n";
+    else if (existed && !force)
         context.out() << "device at " << context.root().string() << " is set up already\n";
     else
         context.out() << "device set up at " << context.root().string() << "\n";
@@ -62,12 +74,14 @@ int runInit(CommandContext& context, const std::vector<std::string>& args) {
 
 Command initCommand() {
     return {"init", "set up the device",
-            "usage: cwxdevice init [--profile FILE] [--force]\n"
+            "usage: cwxdevice init [--profile FILE] [--force | --repair]\n"
             "  Sets up the device with the default profile or the profile FILE (\"name = value\" lines,\n"
             "  see docs/cwxdevice.md), then installs the programs CWXTools and CWXToolsShortCut found\n"
             "  beside cwxdevice. A device that is set up already is kept (its programs are installed\n"
             "  again); --force clears it and sets it up afresh. --profile on a device that is set up\n"
-            "  already needs --force.\n",
+            "  already needs --force. --repair sets up the device state afresh (registry, device state,\n"
+            "  installed programs; the damaged registry is kept as state/registry.db.damaged) and keeps\n"
+            "  the phone's files (fs/), the profile, the appointments, the data-protection key and the log.\n",
             runInit};
 }
 

@@ -22,13 +22,17 @@ int runLog(CommandContext& context, const std::vector<std::string>& args) {
     auto* device = context.device();
     if (!device)
         return exitFailure;
-    for (const auto& entry : device->log().read()) {
+    std::size_t skipped = 0;
+    for (const auto& entry : device->log().read(&skipped)) {
         if (!event.empty() && entry.event != event)
             continue;
         if (!program.empty() && entry.field("program") != program)
             continue;
         context.out() << entry.line << "\n";
     }
+    if (skipped > 0)
+        context.err() << "cwxdevice log: skipped " << skipped << (skipped == 1 ? " line" : " lines")
+                      << " that " << (skipped == 1 ? "is" : "are") << " not a log entry\n";
     return exitOk;
 }
 
@@ -39,6 +43,8 @@ Command logCommand() {
             "usage: cwxdevice log [--event NAME] [--program NAME]\n"
             "  Prints the device log, one JSON object per line, oldest first:\n"
             "  {\"time\":\"YYYY-MM-DD HH:MM:SS\",\"pid\":N,\"program\":\"...\",\"event\":\"...\",...}\n"
+            "  Lines that are not log entries are skipped and counted on standard error. The log\n"
+            "  keeps its newest lines: past 1 MiB, log.jsonl becomes log.jsonl.1 and a new one starts.\n"
             "  --event NAME    only entries of that event (e.g. process.start, event.set)\n"
             "  --program NAME  only entries written by that program (e.g. CWXTools.exe)\n",
             runLog};

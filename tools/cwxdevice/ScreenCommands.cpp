@@ -1,5 +1,7 @@
 // The commands that look at shown dialogs and act on them as a person would: screenshot,
 // dialog (the dump), tap, check, choose, type, select, expand and click-item.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +26,22 @@ namespace {
 
 using nlohmann::json;
 
+// Copies the file to a temporary one beside the target and renames that into place, so the
+// target is either the whole new picture or left as it was. The error's text, "" on success.
+std::string copyInPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    std::filesystem::path temporary = to;
+    temporary += ".cwxdevice-" + std::to_string(::getpid());
+    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error)
+        std::filesystem::rename(temporary, to, error);
+    if (!error)
+        return {};
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return error.message();
+}
+
 // The first top-level window titled exactly title; 0 after a message when there is none.
 platform::Hwnd dialogTitled(CommandContext& context, device::Device& device, const std::string& title) {
     platform::Hwnd dialog = device.station().findWindow(std::nullopt, device::fromUtf8(title));
@@ -47,7 +65,7 @@ std::optional<std::string> takeScreenFile(device::Device& device, platform::Hwnd
 }
 
 std::optional<json> dumpOf(CommandContext& context, device::Device& device, platform::Hwnd dialog) {
-    if (device.station().sendMessage(dialog, device::WM_CWX_DUMP, 0, 0) != 1) {
+    if (device.station().sendMessageTimeout(dialog, device::WM_CWX_DUMP, 0, 0, std::chrono::seconds(10)) != 1) {
         context.failure("the window's owner did not describe it (is it a dialog?)");
         return std::nullopt;
     }
@@ -156,16 +174,20 @@ std::string refusalText(device::ActionRefusal refusal, const json& dump, const j
 int act(CommandContext& context, device::Device& device, platform::Hwnd dialog, const json& dump, const json* control,
         std::uint32_t message, platform::WParam wParam, platform::LParam lParam, const ActOptions& options) {
     device::DeviceWindowStation& station = device.station();
-    platform::LResult answer = station.sendMessage(dialog, message, wParam, lParam);
+    auto bound = std::chrono::seconds(options.timeoutSeconds);
+    platform::LResult answer = station.sendMessageTimeout(dialog, message, wParam, lParam, bound).value_or(0);
     if (answer == 0)
-        return context.failure("the dialog is gone");
+        return context.failure("the dialog is gone or does not answer");
     if (answer < 0)
         return context.failure(refusalText(device::ActionRefusal(answer), dump, control));
     if (!options.wait)
         return exitOk;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    while (station.sendMessage(dialog, device::WM_CWX_SETTLED, platform::WParam(answer), 0) == 2) {
-        if (std::chrono::steady_clock::now() > deadline)
+    for (;;) {
+        auto settled = station.sendMessageTimeout(dialog, device::WM_CWX_SETTLED, platform::WParam(answer), 0, bound);
+        if ((settled && *settled != 2) || !station.windowOwner(dialog))
+            break;  // taken, or the dialog is gone
+        if (!settled || std::chrono::steady_clock::now() > deadline)
             return context.failure("the dialog did not finish reacting within " + std::to_string(options.timeoutSeconds) +
                                    " s (--timeout to wait longer, --no-wait not to wait)");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -215,14 +237,22 @@ int screenshotRun(CommandContext& context, const std::vector<std::string>& args)
     platform::Hwnd dialog = dialogTitled(context, *device, args[0]);
     if (dialog == 0)
         return exitFailure;
-    if (device->station().sendMessage(dialog, device::WM_CWX_SNAPSHOT, 0, 0) != 1)
-        return context.failure("the window's owner did not draw it");
-    std::filesystem::path drawn = device->layout().state() / "screens" / (std::to_string(dialog) + ".png");
+    std::filesystem::path target = args[1];
+    // Only a new file or a regular one is replaced: a folder, a device or a link to one is not
+    // a picture file.
     std::error_code error;
-    std::filesystem::copy_file(drawn, args[1], std::filesystem::copy_options::overwrite_existing, error);
+    auto existing = std::filesystem::status(target, error);
+    if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing))
+        return context.failure("cannot write " + target.string() + ": not a regular file");
+    std::filesystem::path drawn = device->layout().state() / "screens" / (std::to_string(dialog) + ".png");
     std::filesystem::remove(drawn, error);
-    if (!std::filesystem::exists(args[1]))
-        return context.failure("cannot write " + args[1]);
+    if (device->station().sendMessage(dialog, device::WM_CWX_SNAPSHOT, 0, 0) != 1 ||
+        !std::filesystem::is_regular_file(drawn, error))
+        return context.failure("the window's owner did not draw it");
+    std::string failed = copyInPlace(drawn, target);
+    std::filesystem::remove(drawn, error);
+    if (!failed.empty())
+        return context.failure("cannot write " + target.string() + ": " + failed);
     return exitOk;
 }
 

@@ -122,7 +122,7 @@ Command sendCommand() {
             "usage: cwxdevice send TITLE MSG [WPARAM LPARAM]\n\n"
             "Sends MSG synchronously to the first top-level window titled exactly TITLE and prints\n"
             "the result in decimal. Numbers are decimal or 0x hexadecimal. Exit 1 when no window\n"
-            "has that title.\n",
+            "has that title. A window that gives no answer within 5 seconds, or whose owner ends, gives 0.\n",
             sendRun};
 }
 

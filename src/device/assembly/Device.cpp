@@ -9,6 +9,7 @@
 #include "device/core/DeviceClock.h"
 #include "device/station/DeviceEvents.h"
 #include "device/core/DeviceFileSystem.h"
+#include "device/core/DeviceLocks.h"
 #include "device/core/DeviceLog.h"
 #include "device/process/DeviceProcesses.h"
 #include "device/core/DeviceProtection.h"
@@ -39,15 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<DeviceProfile> readProfile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseProfile(text.str());
-}
-
 fs::path selfBinary() {
     std::error_code error;
     return fs::read_symlink("/proc/self/exe", error);
@@ -60,14 +52,31 @@ Device::Device(DeviceLayout layout, DeviceProfile profile, std::string programNa
 
 Device::~Device() = default;
 
-std::unique_ptr<Device> Device::open(const fs::path& root, std::string programName, SelfInstall install) {
-    if (root.empty() || initDevice(root, DeviceProfile::pocketPcPhone()) == SetupResult::Failed)
+std::unique_ptr<Device> Device::open(const fs::path& root, std::string programName, SelfInstall install,
+                                     std::string* why) {
+    std::string error;
+    auto fail = [&](const std::string& text) -> std::unique_ptr<Device> {
+        if (why)
+            *why = text;
         return nullptr;
+    };
+    if (root.empty())
+        return fail("no device folder");
+    if (initDevice(root, DeviceProfile::pocketPcPhone(), SetupMode::KeepExisting, &error) == SetupResult::Failed)
+        return fail("the device cannot be set up: " + error);
     DeviceLayout layout{root};
-    auto profile = readProfile(layout.profile());
-    auto database = SqliteDatabase::open(layout.database());
-    if (!profile || !database)
-        return nullptr;
+    // A device that was set up keeps its state in these files: one that is gone or unreadable
+    // is a damaged device, never a new one.
+    auto damaged = [&] {
+        return fail("the device state is damaged: " + error +
+                    "; `cwxdevice init --repair` sets the device state up afresh and keeps the phone's files (fs/)");
+    };
+    auto profile = readProfileFile(layout.profile(), &error);
+    if (!profile)
+        return damaged();
+    auto database = SqliteDatabase::open(layout.database(), SqliteDatabase::Presence::MustExist, &error);
+    if (!database)
+        return damaged();
 
     // The device's local time follows its profile's time zone (an IANA name such as
     // "Europe/Berlin"); programs the device starts inherit it.
@@ -102,7 +111,8 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.phoneApp_ = std::make_unique<DevicePhoneApp>(*d.state_, *d.log_);
     auto station = DeviceWindowStation::open(layout.state(), d.log_.get());
     if (!station)
-        return nullptr;
+        return fail("the window station cannot be opened (" + (layout.state() / "windows.db").string() + ", " +
+                    (layout.state() / "windows").string() + ")");
     d.loop_ = std::make_unique<DeviceMessageLoop>(*station);
     d.windows_ = std::move(station);
     d.calendar_ = std::make_unique<DeviceCalendar>(layout.calendar(), *d.loop_, *d.windows_, d.log_.get());
@@ -111,10 +121,11 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
         *d.windows_, *d.loop_, *d.files_,
         ScreenMetrics{d.profile_.screenWidth, d.profile_.screenHeight, d.profile_.screenDpi}, layout.state() / "screens");
     d.ui_->reportPlacesTo(d.windows_.get());
+    d.locks_ = std::make_unique<DeviceLocks>(layout.locks());
     d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
         *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,
         *d.bluetooth_, *d.audio_, *d.display_, *d.power_, *d.keyboard_, *d.phoneApp_, *d.events_, *d.windows_,
-        *d.loop_, *d.calendar_, *d.runAtTime_, *d.ui_});
+        *d.loop_, *d.calendar_, *d.runAtTime_, *d.ui_, *d.locks_});
 
     if (install == SelfInstall::Register) {
         fs::path self = selfBinary();

@@ -20,6 +20,7 @@ class DeviceRunAtTime;
 class DeviceMessageLoop;
 class DeviceWindowStation;
 class DeviceFileSystem;
+class DeviceLocks;
 class DeviceLog;
 class DeviceProcesses;
 class DeviceProtection;
@@ -44,9 +45,11 @@ public:
     // programName (e.g. "CWXTools.exe") names the program in the log and in moduleFileName.
     // With SelfInstall::Register the running binary is installed under that name, and the
     // known programs found beside it are installed when the device has none of that name yet.
-    // nullptr when the device cannot be set up or opened.
+    // nullptr when the device cannot be set up or opened; `why`, when given, then says which
+    // file and which error, and what to do about a damaged device state.
     [[nodiscard]] static std::unique_ptr<Device> open(const std::filesystem::path& root, std::string programName,
-                                                      SelfInstall install = SelfInstall::Register);
+                                                      SelfInstall install = SelfInstall::Register,
+                                                      std::string* why = nullptr);
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -71,6 +74,7 @@ public:
     [[nodiscard]] DeviceMessageLoop& loop() { return *loop_; }
     [[nodiscard]] DeviceRunAtTime& runAtTime() { return *runAtTime_; }
     [[nodiscard]] DeviceUi& ui() { return *ui_; }
+    [[nodiscard]] DeviceLocks& locks() { return *locks_; }
 
     // Installs the known programs found in the folder: those the device has not installed yet, or all.
     // Returns the device paths installed.
@@ -114,6 +118,7 @@ private:
     std::unique_ptr<platform::Calendar> calendar_;
     std::unique_ptr<DeviceRunAtTime> runAtTime_;
     std::unique_ptr<DeviceUi> ui_;  // borrows the station and the loop
+    std::unique_ptr<DeviceLocks> locks_;
     std::unique_ptr<platform::Platform> platform_;  // borrows all of the above
 };
 

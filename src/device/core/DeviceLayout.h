@@ -19,6 +19,8 @@ struct DeviceLayout {
     [[nodiscard]] std::filesystem::path protectionKey() const { return state() / "protection.key"; }
     [[nodiscard]] std::filesystem::path calendar() const { return state() / "calendar.ics"; }  // the appointment store
     [[nodiscard]] std::filesystem::path setupLock() const { return state() / "setup.lock"; }
+    // The files of the named locks (DeviceLocks.h).
+    [[nodiscard]] std::filesystem::path locks() const { return state() / "locks"; }
     // One FIFO per process that listens for calls (CallEvents.h).
     [[nodiscard]] std::filesystem::path calls() const { return state() / "calls"; }
 };

@@ -1,119 +1,118 @@
 #include "device/core/DeviceLog.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 namespace cwx::device {
 
-std::string jsonEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (byte < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", byte);
-                out += buffer;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
-
 namespace {
 
-// Reads the value of "name": in a line written by DeviceLog (flat object, no nesting).
-std::string readField(const std::string& line, std::string_view name) {
-    std::string key = "\"" + std::string(name) + "\":";
-    auto at = line.find(key);
-    if (at == std::string::npos)
-        return {};
-    std::size_t i = at + key.size();
-    if (i >= line.size())
-        return {};
-    if (line[i] != '"') {
-        std::size_t end = line.find_first_of(",}", i);
-        return line.substr(i, end == std::string::npos ? std::string::npos : end - i);
-    }
-    std::string value;
-    for (++i; i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] != '\\' || i + 1 >= line.size()) {
-            value += line[i];
+using Json = nlohmann::ordered_json;
+
+std::string dumpLine(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The entry of one stored line; nullopt for a line that is not an entry.
+std::optional<LogEntry> parseEntry(const std::string& line) {
+    auto value = Json::parse(line, nullptr, false);
+    if (value.is_discarded() || !value.is_object())
+        return std::nullopt;
+    auto event = value.find("event");
+    if (event == value.end() || !event->is_string())
+        return std::nullopt;
+    LogEntry entry{line, event->get<std::string>(), {}};
+    for (const auto& [name, member] : value.items())
+        entry.fields[name] = member.is_string() ? member.get<std::string>() : dumpLine(member);
+    return entry;
+}
+
+void readLines(const std::filesystem::path& file, std::vector<LogEntry>& entries, std::size_t& skipped) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty())
             continue;
-        }
-        char e = line[++i];
-        switch (e) {
-        case 'n': value += '\n'; break;
-        case 'r': value += '\r'; break;
-        case 't': value += '\t'; break;
-        case 'u':
-            if (i + 4 < line.size()) {
-                value += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
-                i += 4;
-            }
-            break;
-        default: value += e;
-        }
+        if (auto entry = parseEntry(line))
+            entries.push_back(std::move(*entry));
+        else
+            ++skipped;
     }
-    return value;
 }
 
 }  // namespace
 
-std::string LogEntry::field(std::string_view name) const { return readField(line, name); }
+std::string jsonEscape(std::string_view text) {
+    std::string quoted = dumpLine(Json(std::string(text)));
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+std::string LogEntry::field(std::string_view name) const {
+    auto found = fields.find(name);
+    return found == fields.end() ? std::string() : found->second;
+}
 
 DeviceLog::DeviceLog(std::filesystem::path file, std::string program, TimeText timeText)
     : file_(std::move(file)), program_(std::move(program)), timeText_(std::move(timeText)) {}
+
+std::filesystem::path DeviceLog::previousFile() const {
+    auto previous = file_;
+    previous += ".1";
+    return previous;
+}
 
 void DeviceLog::append(std::string_view event, std::initializer_list<LogField> fields) {
     append(event, std::vector<LogField>(fields));
 }
 
 void DeviceLog::append(std::string_view event, const std::vector<LogField>& fields) {
-    std::string line;
-    line.reserve(128);
-    line.append("{\"time\":\"").append(jsonEscape(timeText_ ? timeText_() : std::string()));
-    line.append("\",\"pid\":").append(std::to_string(::getpid()));
-    line.append(",\"program\":\"").append(jsonEscape(program_));
-    line.append("\",\"event\":\"").append(jsonEscape(event)).append("\"");
+    Json entry = Json::object();
+    entry["time"] = timeText_ ? timeText_() : std::string();
+    entry["pid"] = static_cast<std::int64_t>(::getpid());
+    entry["program"] = program_;
+    entry["event"] = std::string(event);
     for (const auto& f : fields) {
-        line.append(",\"").append(jsonEscape(f.name)).append("\":");
         if (const auto* text = std::get_if<std::string>(&f.value))
-            line.append("\"").append(jsonEscape(*text)).append("\"");
+            entry[f.name] = *text;
         else
-            line.append(std::to_string(std::get<std::int64_t>(f.value)));
+            entry[f.name] = std::get<std::int64_t>(f.value);
     }
-    line += "}\n";
+    std::string line = dumpLine(entry) + "\n";
     int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     // One write per line: O_APPEND keeps lines of several processes whole.
     [[maybe_unused]] auto written = ::write(fd, line.data(), line.size());
+    rotateIfFull(fd);
     ::close(fd);
 }
 
-std::vector<LogEntry> DeviceLog::read() const {
+void DeviceLog::rotateIfFull(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || static_cast<std::uintmax_t>(info.st_size) <= kRotateBytes)
+        return;
+    // One process rotates; the others find the file renamed when they look again. A writer that
+    // opened the full file just before still writes into it, and it is still read as the
+    // previous file.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return;
+    struct stat current {};
+    bool same = ::stat(file_.c_str(), &current) == 0 && current.st_ino == info.st_ino && current.st_dev == info.st_dev;
+    if (same)
+        ::rename(file_.c_str(), previousFile().c_str());
+    ::flock(fd, LOCK_UN);
+}
+
+std::vector<LogEntry> DeviceLog::read(std::size_t* skipped) const {
     std::vector<LogEntry> entries;
-    std::ifstream in(file_);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty())
-            continue;
-        LogEntry entry{line, readField(line, "event")};
-        entries.push_back(std::move(entry));
-    }
+    std::size_t bad = 0;
+    readLines(previousFile(), entries, bad);
+    readLines(file_, entries, bad);
+    if (skipped)
+        *skipped = bad;
     return entries;
 }
 

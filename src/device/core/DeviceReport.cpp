@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "device/core/DeviceLog.h"
+#include <nlohmann/json.hpp>
+
 #include "device/core/StandInState.h"
 #include "device/core/DeviceText.h"
 
@@ -278,14 +279,14 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-std::string jsonValue(const ReportValue& value) {
-    if (std::holds_alternative<bool>(value))
-        return std::get<bool>(value) ? "true" : "false";
+nlohmann::ordered_json jsonValue(const ReportValue& value) {
+    if (const auto* on = std::get_if<bool>(&value))
+        return *on;
     if (const auto* number = std::get_if<std::int64_t>(&value))
-        return std::to_string(*number);
+        return *number;
     if (const auto* text = std::get_if<std::string>(&value))
-        return "\"" + jsonEscape(*text) + "\"";
-    return "null";
+        return *text;
+    return nullptr;
 }
 
 }  // namespace
@@ -320,17 +321,13 @@ std::string formatReportText(const DeviceReport& report) {
 }
 
 std::string formatReportJson(const DeviceReport& report) {
-    std::string out = "{";
-    for (std::size_t s = 0; s < report.sections.size(); ++s) {
-        const auto& section = report.sections[s];
-        out += (s ? "," : "") + std::string("\"") + jsonEscape(section.key) + "\":{";
-        for (std::size_t i = 0; i < section.items.size(); ++i) {
-            const auto& item = section.items[i];
-            out += (i ? "," : "") + std::string("\"") + jsonEscape(item.key) + "\":" + jsonValue(item.value);
-        }
-        out += "}";
+    auto out = nlohmann::ordered_json::object();
+    for (const auto& section : report.sections) {
+        auto& members = out[section.key] = nlohmann::ordered_json::object();
+        for (const auto& item : section.items)
+            members[item.key] = jsonValue(item.value);
     }
-    return out + "}\n";
+    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace cwx::device

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "device/core/DeviceFileSystem.h"
 #include "device/core/DeviceLayout.h"
@@ -167,22 +170,44 @@ bool writeRegistry(DeviceRegistry& registry, const DeviceProfile& profile) {
 
 }  // namespace
 
+std::optional<DeviceProfile> readProfileFile(const fs::path& file, std::string* why) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (why)
+            *why = file.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto profile = parseProfile(text.str());
+    if (!profile && why)
+        *why = file.string() + ": not a device profile";
+    return profile;
+}
+
 bool isDeviceSetUp(const fs::path& root) {
     std::error_code error;
     return fs::is_regular_file(DeviceLayout{root}.profile(), error);
 }
 
-SetupResult initDevice(const fs::path& root, const DeviceProfile& profile, SetupMode mode) {
+SetupResult initDevice(const fs::path& root, const DeviceProfile& profile, SetupMode mode, std::string* why) {
     DeviceLayout layout{root};
+    auto fail = [&](const fs::path& file, const std::string& error) {
+        if (why)
+            *why = file.string() + ": " + error;
+        return SetupResult::Failed;
+    };
     if (mode == SetupMode::KeepExisting && isDeviceSetUp(root))
         return SetupResult::AlreadySetUp;
     std::error_code error;
     fs::create_directories(layout.state(), error);
-    if (error || ::chmod(layout.state().c_str(), 0700) != 0)
-        return SetupResult::Failed;
+    if (error)
+        return fail(layout.state(), error.message());
+    if (::chmod(layout.state().c_str(), 0700) != 0)
+        return fail(layout.state(), std::strerror(errno));
     FileLock lock(layout.setupLock());
     if (!lock.held())
-        return SetupResult::Failed;
+        return fail(layout.setupLock(), std::strerror(errno));
     // Another process may have finished setting up while this one waited for the lock.
     if (mode == SetupMode::KeepExisting && isDeviceSetUp(root))
         return SetupResult::AlreadySetUp;
@@ -190,19 +215,37 @@ SetupResult initDevice(const fs::path& root, const DeviceProfile& profile, Setup
         clearFolder(layout.state(), layout.setupLock());
         fs::remove_all(layout.files(), error);
     }
+    if (mode == SetupMode::Repair) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::path file = layout.database();
+            file += suffix;
+            fs::path aside = layout.state() / ("registry.db.damaged" + std::string(suffix));
+            fs::remove(aside, error);
+            fs::rename(file, aside, error);
+        }
+    }
     fs::create_directories(layout.files(), error);
     if (error)
-        return SetupResult::Failed;
+        return fail(layout.files(), error.message());
 
-    auto db = SqliteDatabase::open(layout.database());
-    if (!db)
+    std::string dbError;
+    auto db = SqliteDatabase::open(layout.database(), SqliteDatabase::Presence::CreateWhenMissing, &dbError);
+    if (!db) {
+        if (why)
+            *why = dbError;
         return SetupResult::Failed;
+    }
     DeviceRegistry registry(*db);
-    DeviceFileSystem files(layout.files());
-    if (!writeRegistry(registry, profile) || !writeFiles(files))
-        return SetupResult::Failed;
-    if (!writeFileAtomically(layout.profile(), formatProfile(profile)))
-        return SetupResult::Failed;
+    if (!writeRegistry(registry, profile))
+        return fail(layout.database(), "the registry cannot be written");
+    if (mode != SetupMode::Repair) {
+        DeviceFileSystem files(layout.files());
+        if (!writeFiles(files))
+            return fail(layout.files(), "the phone's files cannot be written");
+    }
+    bool keepProfile = mode == SetupMode::Repair && readProfileFile(layout.profile()).has_value();
+    if (!keepProfile && !writeFileAtomically(layout.profile(), formatProfile(profile)))
+        return fail(layout.profile(), "cannot be written");
     return SetupResult::Created;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "device/core/DeviceProfile.h"
 
@@ -8,6 +10,11 @@ namespace cwx::device {
 enum class SetupMode {
     KeepExisting,  // a device already set up is left as it is
     Replace,       // fs/ and state/ are cleared and the device is set up afresh
+    // The device state is set up afresh and fs/ is kept: the registry database (moved aside
+    // to registry.db.damaged with its write-ahead files) gets the profile's keys and values
+    // again. The profile, the appointments, the data-protection key and the log are kept; an
+    // unreadable profile is written anew from the given one.
+    Repair,
 };
 
 enum class SetupResult { Created, AlreadySetUp, Failed };
@@ -17,8 +24,13 @@ enum class SetupResult { Created, AlreadySetUp, Failed };
 // sounds and ring tones. Safe when several processes start at once: one sets up, the others
 // wait for it and find the device set up. The profile file is written last, so a device whose
 // profile exists is complete.
+// On failure `why`, when given, names the file and the error.
 [[nodiscard]] SetupResult initDevice(const std::filesystem::path& root, const DeviceProfile& profile,
-                                     SetupMode mode = SetupMode::KeepExisting);
+                                     SetupMode mode = SetupMode::KeepExisting, std::string* why = nullptr);
+
+// The profile a device was set up with; nullopt, with the file and the error in `why` when
+// given, when it cannot be read or is not a profile.
+[[nodiscard]] std::optional<DeviceProfile> readProfileFile(const std::filesystem::path& file, std::string* why = nullptr);
 
 // true when the device at root has been set up.
 [[nodiscard]] bool isDeviceSetUp(const std::filesystem::path& root);

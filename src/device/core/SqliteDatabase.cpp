@@ -57,21 +57,46 @@ bool executeWithRetry(sqlite3* db, const char* sql) {
 
 }  // namespace
 
-std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& file) {
-    sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& file, Presence presence,
+                                                     std::string* why) {
+    auto fail = [&](const std::string& error) -> std::unique_ptr<SqliteDatabase> {
+        if (why)
+            *why = file.string() + ": " + error;
         return nullptr;
+    };
+    std::error_code error;
+    auto size = std::filesystem::file_size(file, error);
+    if (presence == Presence::MustExist) {
+        // SQLite takes a missing or empty file for a new database: here that is a lost one.
+        if (error)
+            return fail(error == std::errc::no_such_file_or_directory ? "missing" : error.message());
+        if (size == 0)
+            return fail("empty");
+    }
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                (presence == Presence::CreateWhenMissing ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : "cannot be opened";
+        sqlite3_close(db);
+        return fail(message);
     }
     std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(db));
+    auto failed = [&] { return fail(sqlite3_errmsg(db)); };
     sqlite3_busy_timeout(db, busyTimeoutMs);
     if (!executeWithRetry(db, "PRAGMA journal_mode=WAL;") ||
         !executeWithRetry(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"))
-        return nullptr;
+        return failed();
+    if (presence == Presence::MustExist) {
+        Statement registry(*database, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'reg_keys'");
+        if (!registry.next())
+            return failed();
+        if (registry.integer(0) != 1)
+            return fail("holds no registry");
+    }
     bool created = database->writeTransaction([&] { return database->execute(schema); });
     if (!created)
-        return nullptr;
+        return failed();
     return database;
 }
 

@@ -20,8 +20,15 @@ namespace cwx::device {
 // A connection belongs to one thread.
 class SqliteDatabase {
 public:
-    // Opens (creating when missing) the database and its tables; nullptr on failure.
-    [[nodiscard]] static std::unique_ptr<SqliteDatabase> open(const std::filesystem::path& file);
+    enum class Presence {
+        CreateWhenMissing,  // a missing or empty file becomes a new database
+        MustExist,          // a missing or empty file, or one without the registry, is an error
+    };
+    // Opens the database and makes its tables; nullptr on failure, with the file and the error
+    // in `why` when given.
+    [[nodiscard]] static std::unique_ptr<SqliteDatabase> open(const std::filesystem::path& file,
+                                                              Presence presence = Presence::CreateWhenMissing,
+                                                              std::string* why = nullptr);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;

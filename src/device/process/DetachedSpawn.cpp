@@ -16,24 +16,34 @@ extern char** environ;
 
 namespace cwx::device {
 
-std::optional<pid_t> spawnDetached(const std::filesystem::path& binary, const std::vector<std::string>& arguments,
-                                   const std::filesystem::path& deviceRoot) {
+namespace {
+
+// A script is started through its interpreter, which reads it by its /dev/fd path: its
+// descriptor must stay open across exec.
+bool isScript(int program) {
+    char start[2] = {};
+    return ::pread(program, start, sizeof start, 0) == 2 && start[0] == '#' && start[1] == '!';
+}
+
+}  // namespace
+
+std::optional<pid_t> spawnDetached(int program, const std::string& name, const std::vector<std::string>& arguments,
+                                   const SpawnPlace& place) {
     // Everything the children need is made before fork: after it, only async-signal-safe calls.
-    std::string program = binary.string();
+    std::string argv0 = name;
     std::vector<char*> argv;
-    argv.push_back(program.data());
+    argv.push_back(argv0.data());
     std::vector<std::string> args = arguments;
     for (auto& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-
-    std::string deviceVariable = "CWX_DEVICE=" + deviceRoot.string();
+    std::vector<std::string> environment = place.environment;
     std::vector<char*> envp;
-    for (char** entry = environ; entry && *entry; ++entry)
-        if (std::strncmp(*entry, "CWX_DEVICE=", 11) != 0)
-            envp.push_back(*entry);
-    envp.push_back(deviceVariable.data());
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
     envp.push_back(nullptr);
+    std::string folder = place.workingFolder.string();
+    const bool script = isScript(program);
 
     const int openLimit = static_cast<int>(std::min(::sysconf(_SC_OPEN_MAX), 65536L));
     sigset_t noSignals;
@@ -68,13 +78,20 @@ std::optional<pid_t> spawnDetached(const std::filesystem::path& binary, const st
             if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)  // kernels before 5.11
                 for (int fd = 3; fd < openLimit; ++fd)
                     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            if (script)
+                ::fcntl(program, F_SETFD, 0);
             // Nor does our signal state: a starter that blocks or ignores signals (cwxdevice run
             // reads SIGTERM from a descriptor) must not leave the program unable to end on them.
             for (int signal = 1; signal < NSIG; ++signal)
                 ::sigaction(signal, &byDefault, nullptr);
             ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
-            ::execve(argv[0], argv.data(), envp.data());
-            int error = errno;
+            int error = 0;
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+                error = errno;
+            if (error == 0) {
+                ::fexecve(program, argv.data(), envp.data());
+                error = errno;
+            }
             [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
             ::_exit(127);
         }
@@ -107,6 +124,22 @@ std::optional<pid_t> spawnDetached(const std::filesystem::path& binary, const st
     ::close(child[0]);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != 0 || told != sizeof started)
         return std::nullopt;
+    return started;
+}
+
+std::optional<pid_t> spawnDetached(const std::filesystem::path& binary, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& deviceRoot) {
+    SpawnPlace place;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (deviceRoot.empty() || std::strncmp(*entry, "CWX_DEVICE=", 11) != 0)
+            place.environment.emplace_back(*entry);
+    if (!deviceRoot.empty())
+        place.environment.push_back("CWX_DEVICE=" + deviceRoot.string());
+    int program = ::open(binary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (program < 0)
+        return std::nullopt;
+    auto started = spawnDetached(program, binary.string(), arguments, place);
+    ::close(program);
     return started;
 }
 

@@ -3,7 +3,12 @@
 #include "device/core/DeviceState.h"
 #include "device/core/StandInState.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "device/process/DetachedSpawn.h"
 #include "device/core/DeviceFileSystem.h"
@@ -32,6 +37,12 @@ std::vector<std::string> splitOnBlanks(std::wstring_view commandLine) {
     return words;
 }
 
+// Whether a canonical path lies in a folder (or is it).
+bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    auto [folderEnd, pathAt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return folderEnd == folder.end();
+}
+
 bool endsWithLnk(std::wstring_view path) {
     return path.size() >= 4 && asciiLower(path.substr(path.size() - 4)) == L".lnk";
 }
@@ -45,14 +56,34 @@ DeviceProcesses::DeviceProcesses(std::wstring programName, std::filesystem::path
 
 std::wstring DeviceProcesses::moduleFileName() { return installedProgramPath(programName_); }
 
-std::optional<std::filesystem::path> DeviceProcesses::runnableBinary(std::wstring_view applicationPath) {
-    if (auto installed = installs_.hostBinary(applicationPath))
-        return installed;
-    auto host = files_.hostPath(applicationPath);
+int DeviceProcesses::openRunnable(std::wstring_view applicationPath) {
+    auto installed = installs_.hostBinary(applicationPath);
+    auto host = installed ? installed : files_.hostPath(applicationPath);
+    if (!host)
+        return -1;
+    int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
     struct stat info {};
-    if (host && ::stat(host->c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) != 0)
-        return host;
-    return std::nullopt;
+    bool runnable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) != 0;
+    // A file of the device must be inside fs/ as opened, not only as its path read when looked up.
+    if (runnable && !installed) {
+        std::error_code error;
+        auto opened = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+        runnable = !error && isInside(opened, files_.root());
+    }
+    if (!runnable) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::vector<std::string> DeviceProcesses::programEnvironment() const {
+    std::vector<std::string> environment{"CWX_DEVICE=" + deviceRoot_.string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+    if (const char* zone = std::getenv("TZ"); zone && *zone)
+        environment.push_back(std::string("TZ=") + zone);
+    return environment;
 }
 
 bool DeviceProcesses::createProcess(std::wstring_view applicationPath, std::wstring_view commandLine) {
@@ -60,8 +91,13 @@ bool DeviceProcesses::createProcess(std::wstring_view applicationPath, std::wstr
 }
 
 std::optional<pid_t> DeviceProcesses::startProcess(std::wstring_view applicationPath, std::wstring_view commandLine) {
-    auto binary = runnableBinary(applicationPath);
-    auto started = binary ? spawnDetached(*binary, splitOnBlanks(commandLine), deviceRoot_) : std::nullopt;
+    int program = openRunnable(applicationPath);
+    std::optional<pid_t> started;
+    if (program >= 0) {
+        SpawnPlace place{files_.root(), programEnvironment()};
+        started = spawnDetached(program, toUtf8(applicationPath), splitOnBlanks(commandLine), place);
+        ::close(program);
+    }
     log_.append("process.start", {{"path", toUtf8(applicationPath)},
                                   {"commandLine", toUtf8(commandLine)},
                                   {"result", started ? "started" : "not run"}});
@@ -80,7 +116,8 @@ bool DeviceProcesses::shellExecute(std::wstring_view file) {
             target = shortcut->target;
             started = createProcess(shortcut->target, shortcut->arguments);
         }
-    } else if (runnableBinary(file)) {
+    } else if (int program = openRunnable(file); program >= 0) {
+        ::close(program);
         target = file;
         started = createProcess(file, L"");
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Processes.h"
 
@@ -17,8 +18,11 @@ class DeviceState;
 class ProgramInstalls;
 
 // Programs of the device. An installed program's device path (see ProgramInstalls) runs its
-// host binary; an executable regular file under fs/ runs too; nothing else runs. Started
-// programs are detached and not waited for. Every attempt is logged: "process.start" with
+// host binary; an executable regular file under fs/ runs too; nothing else runs. The program
+// file is opened once, checked, and that very file is started (a path changed in between does
+// not change what runs). Started programs are detached and not waited for; they run in the
+// device's file-system root (fs/) with an environment of their own: CWX_DEVICE, PATH, LANG and
+// the device's TZ, nothing of the starter's. Every attempt is logged: "process.start" with
 // path, commandLine and result "started" or "not run"; "shell.execute" with file, target and result.
 class DeviceProcesses final : public platform::Processes {
 public:
@@ -38,7 +42,9 @@ public:
     [[nodiscard]] bool shellExecute(std::wstring_view file) override;
 
 private:
-    [[nodiscard]] std::optional<std::filesystem::path> runnableBinary(std::wstring_view applicationPath);
+    // An open descriptor of the program file a device path runs; -1 for none. The caller closes it.
+    [[nodiscard]] int openRunnable(std::wstring_view applicationPath);
+    [[nodiscard]] std::vector<std::string> programEnvironment() const;
 
     std::wstring programName_;
     std::filesystem::path deviceRoot_;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "device/core/DeviceLog.h"
@@ -120,7 +121,7 @@ std::unique_ptr<DeviceWindowStation> DeviceWindowStation::open(const std::filesy
 DeviceWindowStation::DeviceWindowStation(std::unique_ptr<WindowTable> table, ProcessIdentity self, int directory,
                                          int listener, int epoll, DeviceLog* log)
     : table_(std::move(table)), self_(self), uid_(::geteuid()), directory_(directory), listener_(listener),
-      epoll_(epoll), log_(log) {}
+      epoll_(epoll), reserve_(::open("/dev/null", O_RDONLY | O_CLOEXEC)), log_(log) {}
 
 DeviceWindowStation::~DeviceWindowStation() {
     table_->removeProcess(self_);
@@ -132,6 +133,8 @@ DeviceWindowStation::~DeviceWindowStation() {
     ::close(listener_);
     ::close(epoll_);
     ::close(directory_);
+    if (reserve_ >= 0)
+        ::close(reserve_);
 }
 
 std::string DeviceWindowStation::socketPath(pid_t pid) const {
@@ -347,12 +350,17 @@ std::optional<LResult> DeviceWindowStation::callWindowProc(Hwnd window, std::uin
 // --- messages ---
 
 LResult DeviceWindowStation::sendMessage(Hwnd window, std::uint32_t message, WParam wParam, LParam lParam) {
+    return sendMessageTimeout(window, message, wParam, lParam, kSendTimeout).value_or(0);
+}
+
+std::optional<LResult> DeviceWindowStation::sendMessageTimeout(Hwnd window, std::uint32_t message, WParam wParam,
+                                                               LParam lParam, std::chrono::milliseconds timeout) {
     if (isOwnWindow(window))
-        return callWindowProc(window, message, wParam, lParam).value_or(0);
+        return callWindowProc(window, message, wParam, lParam);
     auto row = liveRow(window);
     if (!row || row->owner == self_)
-        return 0;
-    return sendRemote(*row, message, wParam, lParam);
+        return std::nullopt;
+    return sendRemote(*row, message, wParam, lParam, timeout);
 }
 
 bool DeviceWindowStation::postMessage(Hwnd window, std::uint32_t message, WParam wParam, LParam lParam) {
@@ -374,15 +382,17 @@ bool DeviceWindowStation::postMessage(Hwnd window, std::uint32_t message, WParam
     return true;
 }
 
-LResult DeviceWindowStation::sendRemote(const WindowRow& row, std::uint32_t message, WParam wParam, LParam lParam) {
+std::optional<LResult> DeviceWindowStation::sendRemote(const WindowRow& row, std::uint32_t message, WParam wParam,
+                                                       LParam lParam, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
     auto client = connectTo(row.owner);
     if (!client)
-        return 0;
+        return std::nullopt;
     std::uint32_t sequence = client->nextSequence++;
     Frame frame{FrameKind::Send, sequence, message, row.window, wParam, lParam};
     if (!writeFrame(client->fd, frame)) {
         breakClient(*client);
-        return 0;
+        return std::nullopt;
     }
     client->waiting.push_back(sequence);
     for (;;) {
@@ -392,17 +402,26 @@ LResult DeviceWindowStation::sendRemote(const WindowRow& row, std::uint32_t mess
             return result;
         }
         if (client->broken)
-            return 0;
+            return std::nullopt;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            // A late answer must not be taken for the answer to a later send.
+            if (log_)
+                log_->append("station.sendTimeout", {{"pid", static_cast<int>(client->peer.pid)},
+                                                     {"message", static_cast<std::int64_t>(message)}});
+            breakClient(*client);
+            return std::nullopt;
+        }
         // Messages sent to this process while it waits are handled now, so two processes
         // sending to each other do not wait for ever.
         if (dispatchNextSent())
             continue;
         pollfd fds[2] = {{client->fd, POLLIN, 0}, {epoll_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds, 2, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX))) < 0) {
             if (errno == EINTR)
                 continue;
             breakClient(*client);
-            return 0;
+            return std::nullopt;
         }
         if (fds[1].revents & POLLIN)
             receive();
@@ -486,12 +505,24 @@ void DeviceWindowStation::receive() {
 void DeviceWindowStation::acceptPeers() {
     for (;;) {
         int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            bool outOfDescriptors = errno == EMFILE || errno == ENFILE;
+            if ((outOfDescriptors && refusePending()) || errno == EINTR || errno == ECONNABORTED)
+                continue;
             return;
+        }
         auto peer = peerCredentials(fd);
         if (!peerAllowed(peer, uid_)) {
             if (log_)
                 log_->append("station.peerRefused", {{"uid", peer ? static_cast<int>(peer->uid) : -1}});
+            ::close(fd);
+            continue;
+        }
+        auto held = std::count_if(servers_.begin(), servers_.end(),
+                                  [&](const auto& server) { return server.second.pid == peer->pid; });
+        if (static_cast<std::size_t>(held) >= kMaxConnectionsPerPeer) {
+            if (log_)
+                log_->append("station.peerRefused", {{"pid", static_cast<int>(peer->pid)}, {"reason", "connections"}});
             ::close(fd);
             continue;
         }
@@ -505,6 +536,26 @@ void DeviceWindowStation::acceptPeers() {
         }
         servers_[id] = ServerConnection{fd, peer->pid, 0};
     }
+}
+
+bool DeviceWindowStation::refusePending() {
+    if (reserve_ < 0) {
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        return false;
+    }
+    ::close(reserve_);
+    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    std::optional<ucred> peer;
+    if (fd >= 0) {
+        peer = peerCredentials(fd);
+        ::close(fd);
+    }
+    reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (log_)
+        log_->append("station.peerRefused", {{"pid", peer ? static_cast<int>(peer->pid) : -1}, {"reason", "descriptors"}});
+    return true;
 }
 
 void DeviceWindowStation::readServer(std::uint64_t id) {

@@ -4,6 +4,7 @@
 // (Events) and the companions' stand-in windows. Uses only the core.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -45,6 +46,10 @@ class DeviceLog;
 // change; messages to another process's windows are posted, so nobody waits for them.
 class DeviceWindowStation final : public platform::WindowStation, public WindowPlaces {
 public:
+    // How long sendMessage waits for another process: long enough for any window procedure
+    // that works, short enough that a hung one does not stop the sender's work.
+    static constexpr std::chrono::milliseconds kSendTimeout{5000};
+
     // stateFolder: the device's state/ folder (it must exist). nullptr when the table cannot
     // be opened or the socket cannot be served. The log, when given, records dropped peers.
     [[nodiscard]] static std::unique_ptr<DeviceWindowStation> open(const std::filesystem::path& stateFolder,
@@ -66,8 +71,14 @@ public:
     void destroyWindow(platform::Hwnd window) override;
     bool setWindowText(platform::Hwnd window, std::wstring_view text) override;
     bool setForegroundWindow(platform::Hwnd window) override;
+    // A window of another process gets kSendTimeout to answer.
     platform::LResult sendMessage(platform::Hwnd window, std::uint32_t message, platform::WParam wParam,
                                   platform::LParam lParam) override;
+    // A send to another process that is not answered in time is logged as "station.sendTimeout"
+    // (pid, message) and its connection is dropped, so a late answer is never taken for another.
+    std::optional<platform::LResult> sendMessageTimeout(platform::Hwnd window, std::uint32_t message,
+                                                        platform::WParam wParam, platform::LParam lParam,
+                                                        std::chrono::milliseconds timeout) override;
     bool postMessage(platform::Hwnd window, std::uint32_t message, platform::WParam wParam,
                      platform::LParam lParam) override;
 
@@ -150,6 +161,9 @@ private:
     void tellActivation(platform::Hwnd window, platform::WParam state, platform::Hwnd other);
 
     void acceptPeers();
+    // Takes and closes one pending connection when no descriptor is left to accept it with;
+    // false when there was none (or no descriptor could be freed for it).
+    bool refusePending();
     void readServer(std::uint64_t id);
     void dropServer(std::uint64_t id, DropReason reason);
     bool dispatchEntry(std::deque<Incoming>::iterator entry);
@@ -158,8 +172,8 @@ private:
     std::shared_ptr<ClientConnection> connectTo(const ProcessIdentity& owner);
     void readReplies(ClientConnection& client);
     void breakClient(ClientConnection& client);
-    platform::LResult sendRemote(const WindowRow& row, std::uint32_t message, platform::WParam wParam,
-                                 platform::LParam lParam);
+    std::optional<platform::LResult> sendRemote(const WindowRow& row, std::uint32_t message, platform::WParam wParam,
+                                                platform::LParam lParam, std::chrono::milliseconds timeout);
 
     std::unique_ptr<WindowTable> table_;
     ProcessIdentity self_;
@@ -167,6 +181,9 @@ private:
     int directory_;
     int listener_;
     int epoll_;
+    // Held back so that a connection can still be taken (and closed) when the process has run
+    // out of descriptors; otherwise it would stay pending and wake the loop for ever.
+    int reserve_ = -1;
     DeviceLog* log_;
     ProcessLiveness liveness_;
     std::unordered_map<platform::Hwnd, std::shared_ptr<platform::WindowProc>> procs_;

@@ -36,11 +36,16 @@ namespace cwx::device {
 // a request on a reply connection, a Reply nobody waits for, or more than
 // kMaxQueuedPerPeer queued messages from one peer is a protocol violation: the receiver
 // drops that peer's connection and goes on serving everyone else.
+//
+// A process holds one connection to each process it sends to. The accepting side serves at most
+// kMaxConnectionsPerPeer connections of one process at a time and closes further ones at once;
+// a connection that cannot be taken for want of descriptors is closed at once too.
 
 inline constexpr std::uint32_t kMagic = 0x53585743;  // "CWXS"
 inline constexpr std::uint16_t kVersion = 1;
 inline constexpr std::size_t kFrameSize = 40;
 inline constexpr std::size_t kMaxQueuedPerPeer = 1024;
+inline constexpr std::size_t kMaxConnectionsPerPeer = 8;
 
 enum class FrameKind : std::uint16_t { Send = 1, Post = 2, Reply = 3 };
 

@@ -1,7 +1,9 @@
 #include "device/process/DetachedSpawn.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -56,6 +58,34 @@ TEST(DetachedSpawn, TheStartedProgramGetsDefaultSignalHandling) {
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(maskOf(status, "SigBlk"), 0u);
     EXPECT_EQ(maskOf(status, "SigIgn") & (1ULL << (SIGPIPE - 1)), 0u);
+}
+
+// The file opened and checked is the one that runs, even when its path names another file by then.
+TEST(DetachedSpawn, StartsTheOpenedFileNotWhatItsPathNamesLater) {
+    test::TempFolder temp;
+    auto program = temp.path() / "program";
+    auto swapped = temp.path() / "swapped";
+    auto out = temp.path() / "out";
+    std::ofstream(program) << "#!/bin/sh\necho checked > \"$1\"\n";
+    std::ofstream(swapped) << "#!/bin/sh\necho swapped > \"$1\"\n";
+    fs::permissions(program, fs::perms::owner_all);
+    fs::permissions(swapped, fs::perms::owner_all);
+    int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fs::rename(swapped, program);
+    auto started = spawnDetached(fd, "program", {out.string()}, SpawnPlace{temp.path(), {"PATH=/usr/bin:/bin"}});
+    ::close(fd);
+    ASSERT_TRUE(started.has_value());
+    ASSERT_TRUE(waitForExit(*started, std::chrono::seconds(10)));
+    EXPECT_EQ(contentOf(out), "checked\n");
+}
+
+TEST(DetachedSpawn, AFolderThatCannotBeEnteredStartsNothing) {
+    test::TempFolder temp;
+    int fd = ::open("/bin/true", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(spawnDetached(fd, "true", {}, SpawnPlace{temp.path() / "missing", {}}).has_value());
+    ::close(fd);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "TempFolder.h"
@@ -82,15 +83,41 @@ TEST_F(DeviceProcessesTest, ExecutableFileOfTheDeviceRuns) {
 
 TEST_F(DeviceProcessesTest, AnythingElseIsNotRunAndLogged) {
     fs::copy_file(temp.path() / "reporter.sh", temp.path() / "outside.exe");
+    fs::create_symlink(temp.path() / "outside.exe", device->layout().files() / "Windows" / "link.exe");
     for (const wchar_t* path : {L"\\Windows\\Alarm1.wav", L"\\Windows", L"\\Windows\\missing.exe", L"\\..\\outside.exe",
-                                L"\\Program Files\\CWXTools\\NotInstalled.exe", L""}) {
+                                L"\\Program Files\\CWXTools\\NotInstalled.exe", L"", L"\\Windows\\link.exe"}) {
         EXPECT_FALSE(device->processes().createProcess(path, L"")) << std::string(path, path + std::wcslen(path));
     }
     auto logged = entries("process.start");
-    ASSERT_EQ(logged.size(), 6u);
+    ASSERT_EQ(logged.size(), 7u);
     for (const auto& entry : logged)
         EXPECT_EQ(entry.field("result"), "not run");
     EXPECT_FALSE(device->state().get("process.last")) << "a program that did not run is not the last one started";
+}
+
+// A started program sees the device, not the host shell that started its starter.
+TEST_F(DeviceProcessesTest, ProgramsRunInTheFileSystemRootWithAnEnvironmentOfTheirOwn) {
+    std::ofstream(temp.path() / "where.sh") << "#!/bin/sh\npwd -P > \"$1.part\"; env > \"$2\"; mv \"$1.part\" \"$1\"\n";
+    fs::permissions(temp.path() / "where.sh", fs::perms::owner_all);
+    ASSERT_TRUE(device->installs().install(L"Where.exe", temp.path() / "where.sh"));
+    ::setenv("CWX_STARTER_ONLY", "1", 1);
+    auto folder = temp.path() / "folder";
+    auto environment = temp.path() / "environment";
+    bool started = device->processes().createProcess(L"\\Program Files\\CWXTools\\Where.exe",
+                                                     folder.wstring() + L" " + environment.wstring());
+    ::unsetenv("CWX_STARTER_ONLY");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(waitForFile(folder), fs::canonical(device->layout().files()).string() + "\n");
+    std::ifstream in(environment);
+    std::set<std::string> names;
+    for (std::string line; std::getline(in, line);)
+        names.insert(line.substr(0, line.find('=')));
+    EXPECT_TRUE(names.contains("CWX_DEVICE"));
+    EXPECT_FALSE(names.contains("CWX_STARTER_ONLY"));
+    EXPECT_FALSE(names.contains("HOME"));
+    for (const auto& name : names)
+        EXPECT_TRUE((std::set<std::string>{"CWX_DEVICE", "PATH", "LANG", "TZ", "PWD", "OLDPWD", "SHLVL", "_"}.contains(name)))
+            << name;
 }
 
 TEST_F(DeviceProcessesTest, ShortcutStartsItsTargetWithArguments) {

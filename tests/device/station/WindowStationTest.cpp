@@ -1,5 +1,6 @@
 #include "device/station/DeviceWindowStation.h"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -167,6 +168,89 @@ TEST_F(WindowStationTest, SendToAReceiverKilledMidSendReturnsZero) {
     killer.join();
     child.kill();
     EXPECT_FALSE(contains(station->enumWindows(), *window));
+}
+
+// A window of another process that does not answer holds its sender a bounded time only; an
+// answer that comes late is not taken for the answer to a later send.
+TEST_F(WindowStationTest, SendsToAWindowThatDoesNotAnswerAreBounded) {
+    constexpr std::uint32_t kSlow = platform::WM_USER + 14;
+    ChildProcess child(state.root, [](device::DeviceWindowStation& s, device::DeviceMessageLoop&, const Reporter& r) {
+        Hwnd window = s.createWindow(L"Slow", L"Slow", 0, [](Hwnd, std::uint32_t m, WParam, LParam l) -> LResult {
+            if (m == kHang)
+                for (;;)
+                    ::pause();
+            if (m == kSlow)
+                std::this_thread::sleep_for(std::chrono::milliseconds(l));
+            return m == kAsk ? l * 2 : 77;
+        });
+        r.report(window);
+    });
+    auto window = child.next();
+    ASSERT_TRUE(window);
+
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(station->sendMessageTimeout(*window, kSlow, 0, 1500, std::chrono::milliseconds(100)), std::nullopt);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+    // The slow answer (77) arrives while this send waits: it must not be taken for this one.
+    EXPECT_EQ(station->sendMessage(*window, kAsk, 0, 4), 8);
+    EXPECT_EQ(station->sendMessageTimeout(*window, kAsk, 0, 5, std::chrono::seconds(10)), 10);
+
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(station->sendMessage(*window, kHang, 0, 0), 0);
+    auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, device::DeviceWindowStation::kSendTimeout);
+    EXPECT_LT(waited, device::DeviceWindowStation::kSendTimeout + std::chrono::seconds(15));
+}
+
+// One process opening more connections than the receiver may hold: the excess is closed at
+// once, and the receiver goes on serving others.
+TEST_F(WindowStationTest, ConnectionsBeyondAPeersShareAreRefusedAndOthersAreServed) {
+    ::alarm(60);
+    ChildProcess child(state.root, [](device::DeviceWindowStation& s, device::DeviceMessageLoop&, const Reporter& r) {
+        rlimit few{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+        Hwnd window = s.createWindow(L"Answer", L"Limited", 0,
+                                     [](Hwnd, std::uint32_t m, WParam, LParam l) -> LResult { return m == kAsk ? l * 2 : 0; });
+        r.report(window);
+    });
+    auto window = child.next();
+    ASSERT_TRUE(window);
+
+    constexpr int kConnections = 200;
+    auto path = station->socketPath(child.pid());
+    // The greedy client is a process of its own: it reports how many of its connections the
+    // receiver closed.
+    ChildProcess greedy(state.root, [&](device::DeviceWindowStation&, device::DeviceMessageLoop& loop, const Reporter& r) {
+        std::vector<int> fds;
+        for (int i = 0; i < kConnections; ++i) {
+            int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                fds.push_back(fd);
+        }
+        auto closedByReceiver = [&] {
+            std::size_t closed = 0;
+            for (int fd : fds) {
+                pollfd p{fd, POLLIN, 0};
+                char byte;
+                if (::poll(&p, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0)
+                    ++closed;
+            }
+            return closed;
+        };
+        std::size_t closed = 0;
+        for (int i = 0; i < 1000 && (closed = closedByReceiver()) < fds.size() - device::kMaxConnectionsPerPeer; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        r.report(closed);
+        loop.postQuitMessage(0);
+        ::pause();
+    });
+    auto closed = greedy.next(std::chrono::seconds(30));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(*closed, static_cast<std::uint64_t>(kConnections) - device::kMaxConnectionsPerPeer);
+    EXPECT_EQ(station->sendMessage(*window, kAsk, 0, 21), 42);
 }
 
 TEST_F(WindowStationTest, WindowsOfADeadProcessAreGoneEverywhere) {
