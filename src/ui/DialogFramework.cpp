@@ -42,6 +42,33 @@ void openDialog(UiContext& context, std::wstring_view caption, SingleWindow sing
     (void)context.platform.ui.dialogBox(caption, dialogColors, std::move(proc));
 }
 
+bool fullScreenSetUp(UiContext& context, platform::Hwnd dialog, InputPanel panel, std::uint32_t flags) {
+    platform::Ui& ui = context.platform.ui;
+    bool initialised = ui.initFullScreenDialog(dialog);
+    auto rect = ui.windowRect(dialog);
+    if (panel == InputPanel::Hidden)
+        ui.showInputPanel(platform::ShowCommand::Hide);
+    if (rect) {
+        // SHInitDialog leaves the taskbar's strip above the dialog; the dialog takes it too,
+        // since the taskbar is hidden while the dialog is in front.
+        int taskbar = 26 * displayScale(context.dpi);
+        ui.moveWindow(dialog, {rect->x, rect->y - taskbar, rect->width, rect->height + taskbar});
+    }
+    context.platform.windows.setForegroundWindow(dialog);
+    ui.setFullScreen(dialog, flags);
+    return initialised;
+}
+
+void showControls(platform::Ui& ui, std::span<const platform::Hwnd> controls, platform::ShowCommand command) {
+    for (platform::Hwnd control : controls)
+        ui.showWindow(control, command);
+}
+
+void enableControls(platform::Ui& ui, std::span<const platform::Hwnd> controls, platform::EnableState state) {
+    for (platform::Hwnd control : controls)
+        ui.enableWindow(control, state);
+}
+
 bool handleCommonMessage(platform::Ui& ui, platform::Hwnd dialog, std::uint32_t message) {
     if (message != platform::WM_CLOSE)
         return false;

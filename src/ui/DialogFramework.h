@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,12 +25,25 @@ struct ScreenDpi {
     int y = 0;
 };
 
+// What the file picker is handed and hands back (its dialog object).
+struct FilePickerState {
+    std::wstring filter;      // at most 25 characters, plain text
+    std::wstring chosenPath;  // the result; empty when nothing was chosen
+    int displayScale = 1;
+};
+// The file picker's dialog procedure over its state.
+using FilePickerProc = std::function<platform::LResult(FilePickerState& state, platform::Hwnd dialog,
+                                                       std::uint32_t message, platform::WParam wParam,
+                                                       platform::LParam lParam)>;
+
 // What every dialog of the program works with. The program's wiring owns one for the process.
 struct UiContext {
     platform::Platform& platform;
     DeviceSettings& settings;
     std::wstring folder;  // the install folder
     ScreenDpi dpi;
+    // The file picker's procedure; without one the picker shows empty and only closes.
+    FilePickerProc filePicker;
 };
 
 // Reads the screen's DPI once per process: a value already read is kept.
@@ -57,6 +72,18 @@ void openDialog(UiContext& context, std::wstring_view caption, SingleWindow sing
 
 // The handling every dialog shares: WM_CLOSE ends it with 0. true when the message was one of these.
 bool handleCommonMessage(platform::Ui& ui, platform::Hwnd dialog, std::uint32_t message);
+
+// The full-screen set-up of a dialog: SHInitDialog, then the dialog covers the whole screen
+// (the taskbar's strip included), comes to the front and hides what the SHFS_* flags name. With
+// InputPanel::Hidden the input panel is hidden first. false when SHInitDialog failed: the
+// caller finishes its set-up and then ends the dialog with 0.
+enum class InputPanel { Unchanged, Hidden };
+bool fullScreenSetUp(UiContext& context, platform::Hwnd dialog, InputPanel panel, std::uint32_t flags);
+
+// Shows, hides, enables or disables a group of controls together (a page, the buttons of a
+// dialog while a child dialog runs).
+void showControls(platform::Ui& ui, std::span<const platform::Hwnd> controls, platform::ShowCommand command);
+void enableControls(platform::Ui& ui, std::span<const platform::Hwnd> controls, platform::EnableState state);
 
 // The control a WM_COMMAND comes from.
 [[nodiscard]] inline platform::Hwnd commandSender(platform::LParam lParam) { return platform::Hwnd(lParam); }

@@ -91,6 +91,10 @@ void ModePicker::setUp() {
 }
 
 void ModePicker::step() {
+    // While the shown mode is being applied it stays shown: a step now would record a mode
+    // that was not applied.
+    if (applying_)
+        return;
     pickerArmed_ = false;
     pickerMode_ = pickerMode_ + 1 > 7 ? 1 : pickerMode_ + 1;
     bool loaded = false;
@@ -99,26 +103,33 @@ void ModePicker::step() {
         pickerMode_ = 1;
         name = modeName(pickerMode_, loaded);
     }
-    context_.platform.windows.setWindowText(nameText_, name);
+    context_.platform.ui.setText(nameText_, name);
     context_.platform.ui.redrawWindow(dialog_);
 }
 
 void ModePicker::onTimer() {
+    if (applying_)
+        return;
     if (!pickerArmed_) {
         pickerArmed_ = true;
         return;
     }
+    // The apply may run a message loop (the second Bluetooth stack is awaited): no further
+    // tick and no step may start it again meanwhile.
+    applying_ = true;
     platform::Platform& platform = context_.platform;
+    platform.loop.killTimer(dialog_, timerId);
+    const int mode = pickerMode_;
     platform.ui.showWindow(dialog_, platform::ShowCommand::Hide);
     auto switching = holdModeSwitch(platform.locks);
-    std::wstring modePath = modeFilePath(context_.folder, pickerMode_);
+    std::wstring modePath = modeFilePath(context_.folder, mode);
     ModeApplier applier(platform, context_.settings);
     applier.apply(modePath);
     applier.applyNotifications(modePath);
     {
         TagFile global(platform.files);
         global.load(globalSettingsPath(context_.folder));
-        global.set(L"DefaultMode", decimalText(pickerMode_));
+        global.set(L"DefaultMode", decimalText(mode));
         global.set(L"SwitchOption", L"1");
         global.save();
         global.close();

@@ -35,6 +35,8 @@ private:
     int pickerMode_ = 0;
     // The next tick applies pickerMode_.
     bool pickerArmed_ = false;
+    // The shown mode is being applied; ticks and steps are ignored until the picker closes.
+    bool applying_ = false;
 };
 
 }  // namespace cwx

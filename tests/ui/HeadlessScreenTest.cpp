@@ -11,6 +11,7 @@
 #include "schedule/Companions.h"
 #include "ui/ModeMenu.h"
 #include "ui/ModePicker.h"
+#include "ui/QuestionDialog.h"
 
 namespace cwx::test {
 namespace {
@@ -107,6 +108,52 @@ TEST(HeadlessScreenDevice, TheMenuIsAStationWindowAndATapChoosesAMode) {
     global.load(globalSettingsPath(context.folder));
     EXPECT_EQ(global.get(L"DefaultMode"), L"3");
     EXPECT_EQ(findTopLevelWindow(platform.windows, L"CWXMenu"), 0u);
+}
+
+}  // namespace
+}  // namespace cwx::test
+
+namespace cwx::test {
+namespace {
+
+// A question asked from a dialog, and the outer dialog closed while the question shows: the
+// question ends first, then the outer dialog, and both calls return.
+TEST(HeadlessScreenDevice, EndingAnOuterDialogEndsTheInnerOneAndThenItself) {
+    device::test::TempFolder temp;
+    auto opened = device::Device::open(temp.path() / "device", "CWXTools.exe", device::SelfInstall::Skip);
+    ASSERT_TRUE(opened);
+    platform::Platform& platform = opened->platform();
+    PlatformDeviceSettings settings(platform);
+    UiContext context{platform, settings, installFolder(platform.processes.moduleFileName())};
+    Hwnd outer = 0;
+    int answer = -1;
+    bool hung = false;
+    // A bound on the whole test: should the outer loop not end, this ends it and says so.
+    platform.loop.setTimer(0, 90, 20000, [&](Hwnd, std::uint32_t, std::uintptr_t, std::uint32_t) {
+        hung = true;
+        platform.loop.killTimer(0, 90);
+        platform.loop.postQuitMessage(0);
+    });
+    platform.loop.setTimer(0, 91, 1, [&](Hwnd, std::uint32_t, std::uintptr_t, std::uint32_t) {
+        platform.loop.killTimer(0, 91);
+        platform.loop.setTimer(0, 92, 1, [&](Hwnd, std::uint32_t, std::uintptr_t, std::uint32_t) {
+            platform.loop.killTimer(0, 92);
+            platform.windows.sendMessage(outer, platform::WM_CLOSE, 0, 0);
+        });
+        answer = QuestionDialog(context).ask(L"Backup All Your Modes ?", L"Yes", L"No");
+    });
+    std::int64_t code = platform.ui.dialogBox(L"Outer", dialogColors,
+                                              [&](Hwnd dialog, std::uint32_t message, platform::WParam, platform::LParam) {
+                                                  if (message == platform::WM_INITDIALOG)
+                                                      outer = dialog;
+                                                  handleCommonMessage(platform.ui, dialog, message);
+                                                  return platform::LResult(0);
+                                              });
+    platform.loop.killTimer(0, 90);
+    EXPECT_FALSE(hung);
+    EXPECT_EQ(answer, 0) << "the question ended as closed";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(opened->ui().dialogs().empty());
 }
 
 }  // namespace

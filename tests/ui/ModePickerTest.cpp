@@ -189,3 +189,41 @@ TEST_F(ModePickerTest, ModeOnesPictureFileSetsTheLayoutAndEachModeDrawsItsOwnPic
 
 }  // namespace
 }  // namespace cwx::test
+
+namespace cwx::test {
+namespace {
+
+// While the apply waits for the second Bluetooth stack it keeps the thread's messages moving;
+// the picker's timer and a further start come due then. Neither may apply again nor change
+// the mode being applied.
+TEST_F(ModePickerTest, TicksAndStepsDuringTheApplyAreIgnored) {
+    setGlobal(L"DefaultMode", L"2");
+    {
+        TagFile mode(test.files);
+        mode.load(modeFilePath(kFolder, 2));
+        mode.set(L"EnableRadioBT", L"1");
+        mode.set(L"BT State", L"4");
+        mode.save();
+    }
+    test.registry.put(platform::RegistryRoot::LocalMachine, L"SOFTWARE\\Widcomm\\BtConfig\\General", L"StackMode",
+                      platform::dwordValue(0));
+    Hwnd tray = test.windows.createWindow(L"WCE_BTTRAY", L"Bluetooth Console", 0,
+                                          [](Hwnd, std::uint32_t, platform::WParam, platform::LParam) { return platform::LResult(0); });
+    ASSERT_NE(tray, 0u);
+    int pumped = 0;
+    bool timerFiredDuringApply = false;
+    test.loop.onDispatchPending = [&](std::uint32_t, std::uint32_t) {
+        ++pumped;
+        timerFiredDuringApply |= test.loop.fireTimer(shownDialog, ModePicker::timerId);
+        test.windows.sendMessage(shownDialog, WM_CWX_STEP_PICKER, 0, 0);
+    };
+    showPicker({Act::Tick});
+    EXPECT_GT(pumped, 0) << "the apply waited for the stack";
+    EXPECT_FALSE(timerFiredDuringApply) << "the applying tick stopped the timer";
+    EXPECT_EQ(test.log.starting("bthSetMode").size(), 1u) << "applied once";
+    EXPECT_EQ(global(L"DefaultMode"), L"2") << "the applied mode is the one recorded";
+    EXPECT_EQ(names.back(), L"Mode 2") << "the step showed no other mode";
+}
+
+}  // namespace
+}  // namespace cwx::test

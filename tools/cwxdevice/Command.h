@@ -62,6 +62,13 @@ private:
 [[nodiscard]] Command sendCommand();
 [[nodiscard]] Command tapCommand();
 [[nodiscard]] Command screenshotCommand();
+[[nodiscard]] Command dialogCommand();
+[[nodiscard]] Command checkCommand();
+[[nodiscard]] Command chooseCommand();
+[[nodiscard]] Command typeCommand();
+[[nodiscard]] Command selectCommand();
+[[nodiscard]] Command expandCommand();
+[[nodiscard]] Command clickItemCommand();
 [[nodiscard]] Command companionCommand();
 [[nodiscard]] Command stateCommand();
 [[nodiscard]] Command btTrayCommand();

@@ -17,6 +17,8 @@ std::vector<Command> commandTable() {
         cwx::tool::initCommand(), cwx::tool::regCommand(), cwx::tool::pathCommand(), cwx::tool::timeCommand(),
         cwx::tool::logCommand(), cwx::tool::windowsCommand(), cwx::tool::sendCommand(),
         cwx::tool::tapCommand(), cwx::tool::screenshotCommand(),
+        cwx::tool::dialogCommand(), cwx::tool::checkCommand(), cwx::tool::chooseCommand(), cwx::tool::typeCommand(),
+        cwx::tool::selectCommand(), cwx::tool::expandCommand(), cwx::tool::clickItemCommand(),
         cwx::tool::windowCommand(), cwx::tool::companionCommand(), cwx::tool::stateCommand(),
         cwx::tool::btTrayCommand(),
         cwx::tool::protectCommand(), cwx::tool::calendarCommand(), cwx::tool::runCommand(),

@@ -1,27 +1,32 @@
 #include "device/screen/DeviceUi.h"
 
 #include <algorithm>
+#include <fstream>
+
+#include "device/screen/ControlPainter.h"
+#include "device/screen/DialogDump.h"
 
 #include "device/screen/FrameFile.h"
 
 namespace cwx::device {
 
-using platform::ColorRef;
+using platform::ControlKind;
 using platform::Hwnd;
 using platform::LParam;
 using platform::LResult;
+using platform::Point;
 using platform::Rect;
+using platform::TreeItem;
 using platform::WParam;
 
 namespace {
-constexpr ColorRef kMagenta = 0xFF00FF;
-constexpr ColorRef kWhite = 0xFFFFFF;
-constexpr ColorRef kBlack = 0x000000;
-constexpr ColorRef kGreyText = 0x808080;
-// One character cell of the drawn text.
-constexpr int kCellWidth = 6;
-constexpr int kGlyphWidth = 5;
-constexpr int kGlyphHeight = 7;
+constexpr platform::ColorRef kMagenta = 0xFF00FF;
+constexpr platform::ColorRef kWhite = 0xFFFFFF;
+constexpr platform::ColorRef kBlack = 0x000000;
+// Posted by a dialog to itself: runs the tool action numbered wParam.
+constexpr std::uint32_t kRunAction = kToolMessageLast;
+// The actions kept for WM_CWX_SETTLED; older ones count as settled.
+constexpr std::size_t kKeptActions = 64;
 // The taskbar's height at 96 DPI.
 constexpr int kTaskbarHeight = 26;
 
@@ -39,7 +44,36 @@ Image builtInPicture(int mode, int size) {
         image.fill({size / 4, size / 5 + n * 3 * bar, size / 2, bar * 2}, kBlack);
     return image;
 }
+
+std::optional<Rect> intersect(Rect a, Rect b) {
+    int left = std::max(a.x, b.x);
+    int top = std::max(a.y, b.y);
+    int right = std::min(a.x + a.width, b.x + b.width);
+    int bottom = std::min(a.y + a.height, b.y + b.height);
+    if (right <= left || bottom <= top)
+        return std::nullopt;
+    return Rect{left, top, right - left, bottom - top};
+}
+
+bool contains(Rect r, Point p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height; }
+
+bool isEdit(ControlKind kind) { return kind == ControlKind::Edit; }
 }  // namespace
+
+const wchar_t* controlClassName(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::StaticText: return L"Static";
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::GroupBox: return L"Button";
+    case ControlKind::ComboBox: return L"COMBOBOX";
+    case ControlKind::Edit: return L"Edit";
+    case ControlKind::ListView: return L"SysListView32";
+    case ControlKind::TreeView: return L"SysTreeView32";
+    case ControlKind::TimePicker: return L"SysDateTimePick32";
+    }
+    return L"Static";
+}
 
 DeviceUi::DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, platform::FileSystem& files,
                    ScreenMetrics screen, std::filesystem::path snapshotFolder)
@@ -57,6 +91,8 @@ int DeviceUi::systemMetrics(int index) {
     return 0;
 }
 
+// --- dialogs ---
+
 std::int64_t DeviceUi::dialogBox(std::wstring_view caption, platform::ColorScheme colors, platform::WindowProc proc) {
     Hwnd dialog = windows_.createWindow(L"Dialog", caption, 0,
                                         [this](Hwnd w, std::uint32_t m, WParam wp, LParam lp) { return dispatch(w, m, wp, lp); });
@@ -66,6 +102,8 @@ std::int64_t DeviceUi::dialogBox(std::wstring_view caption, platform::ColorSchem
     order_.push_back(dialog);
     if (places_)
         places_->placeWindow(dialog, placeOf(dialogs_.at(dialog).rect));
+    // A tool action that opened this dialog has been taken: the dialog now waits for the person.
+    settleRunningActions();
     dispatch(dialog, platform::WM_INITDIALOG, 0, 0);
     // Shown once set up, as a dialog of the phone is: WM_ACTIVATE comes after WM_INITDIALOG.
     if (places_ && !dialogs_.at(dialog).endCode && dialogs_.at(dialog).visible)
@@ -78,6 +116,9 @@ std::int64_t DeviceUi::dialogBox(std::wstring_view caption, platform::ColorSchem
     dialogs_.erase(dialog);
     order_.erase(std::remove(order_.begin(), order_.end(), dialog), order_.end());
     windows_.destroyWindow(dialog);
+    // An outer dialog ended while this one ran: its loop must end too.
+    if (std::any_of(order_.begin(), order_.end(), [this](Hwnd d) { return dialogs_.at(d).endCode.has_value(); }))
+        loop_.postQuitMessage(0);
     return code;
 }
 
@@ -86,6 +127,10 @@ bool DeviceUi::endDialog(Hwnd dialog, std::int64_t code) {
     if (found == dialogs_.end() || found->second.endCode)
         return false;
     found->second.endCode = code;
+    // Dialogs opened from this one end first, as if closed.
+    for (auto at = std::find(order_.begin(), order_.end(), dialog) + 1; at < order_.end(); ++at)
+        if (!dialogs_.at(*at).endCode)
+            dialogs_.at(*at).endCode = 0;
     loop_.postQuitMessage(0);
     return true;
 }
@@ -94,13 +139,6 @@ LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LP
     auto found = dialogs_.find(window);
     if (found == dialogs_.end())
         return 0;
-    if (message == WM_CWX_SNAPSHOT) {
-        if (snapshotFolder_.empty())
-            return 0;
-        std::error_code error;
-        std::filesystem::create_directories(snapshotFolder_, error);
-        return savePng(render(window), snapshotFolder_ / (std::to_string(window) + ".png")) ? 1 : 0;
-    }
     if (message == WM_CWX_FRAME) {
         if (snapshotFolder_.empty())
             return 0;
@@ -110,10 +148,13 @@ LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LP
     }
     if (message == WM_CWX_TAP_AT) {
         auto point = std::uint64_t(lParam);
-        return tapAt(window, {int(std::int32_t(point & 0xFFFFFFFFu)), int(std::int32_t(point >> 32))}) ? 1 : 0;
+        return tapAt({int(std::int32_t(point & 0xFFFFFFFFu)), int(std::int32_t(point >> 32))}) ? 0 : 1;
     }
-    if (message == WM_CWX_TAP)
-        return tapControl(window, Hwnd(lParam)) ? 1 : 0;
+    if (message >= kToolMessageFirst && message <= kToolMessageLast)
+        return toolMessage(window, message, wParam, lParam);
+    // WM_NOTIFY carries a pointer: only the toolkit's own controls send it, never the station.
+    if (message == platform::WM_NOTIFY)
+        return 0;
     platform::WindowProc proc = found->second.proc;  // the procedure may end its dialog
     LResult result = proc ? proc(window, message, wParam, lParam) : 0;
     // Whatever the dialog did may show: whoever composes the screen draws it again.
@@ -122,67 +163,23 @@ LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LP
     return result;
 }
 
-Hwnd DeviceUi::createControl(Hwnd dialog, platform::ControlKind kind, std::wstring_view text, std::uint32_t style,
-                             Rect rect) {
+std::vector<Hwnd> DeviceUi::dialogs() const { return {order_.rbegin(), order_.rend()}; }
+
+std::optional<Rect> DeviceUi::dialogRect(Hwnd dialog) const {
     auto found = dialogs_.find(dialog);
-    if (found == dialogs_.end())
-        return 0;
-    const wchar_t* className = kind == platform::ControlKind::PushButton ? L"Button" : L"Static";
-    Hwnd control = windows_.createWindow(className, text, dialog, [](Hwnd, std::uint32_t, WParam, LParam) { return LResult(0); });
-    if (control == 0)
-        return 0;
-    controls_[control] = Control{dialog, kind, style, rect, (style & platform::WS_VISIBLE) != 0, true};
-    found->second.controls.push_back(control);
-    return control;
+    return found == dialogs_.end() ? std::nullopt : std::optional<Rect>(found->second.rect);
 }
 
-bool DeviceUi::moveWindow(Hwnd window, Rect rect) {
-    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
-        dialog->second.rect = rect;
-        if (places_)
-            places_->placeWindow(window, placeOf(rect));
-        return true;
-    }
-    if (auto control = controls_.find(window); control != controls_.end()) {
-        control->second.rect = rect;
-        return true;
-    }
-    return false;
-}
+std::wstring DeviceUi::dialogTitle(Hwnd dialog) { return windows_.getWindowText(dialog); }
 
-bool DeviceUi::showWindow(Hwnd window, platform::ShowCommand command) {
-    bool visible = command == platform::ShowCommand::Show;
-    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
-        dialog->second.visible = visible;
-        if (places_)
-            places_->showWindow(window, visible ? Visibility::Shown : Visibility::Hidden);
-        return true;
-    }
-    if (auto control = controls_.find(window); control != controls_.end()) {
-        control->second.visible = visible;
-        return true;
-    }
-    return false;
-}
-
-bool DeviceUi::enableWindow(Hwnd window, platform::EnableState state) {
-    auto control = controls_.find(window);
-    if (control == controls_.end())
-        return false;
-    control->second.enabled = state == platform::EnableState::Enabled;
-    return true;
-}
-
-bool DeviceUi::redrawWindow(Hwnd window) {
-    if (!dialogs_.contains(window))
-        return false;
-    (void)render(window);
-    return true;
+std::uint32_t DeviceUi::fullScreenFlags(Hwnd dialog) const {
+    auto found = dialogs_.find(dialog);
+    return found == dialogs_.end() ? 0 : found->second.fullScreenFlags;
 }
 
 bool DeviceUi::initFullScreenDialog(Hwnd dialog) {
     int taskbar = kTaskbarHeight * scale();
-    return moveWindow(dialog, {0, taskbar, screen_.width, screen_.height - taskbar}) && dialogs_.contains(dialog);
+    return dialogs_.contains(dialog) && moveWindow(dialog, {0, taskbar, screen_.width, screen_.height - taskbar});
 }
 
 bool DeviceUi::setFullScreen(Hwnd dialog, std::uint32_t flags) {
@@ -202,10 +199,510 @@ bool DeviceUi::showInputPanel(platform::ShowCommand command) {
     return true;
 }
 
-std::uint32_t DeviceUi::fullScreenFlags(Hwnd dialog) const {
-    auto found = dialogs_.find(dialog);
-    return found == dialogs_.end() ? 0 : found->second.fullScreenFlags;
+// --- controls ---
+
+DeviceUi::Control* DeviceUi::find(Hwnd control) {
+    auto found = controls_.find(control);
+    return found == controls_.end() ? nullptr : &found->second;
 }
+
+DeviceUi::Control* DeviceUi::find(Hwnd control, ControlKind kind) {
+    Control* found = find(control);
+    return found && found->kind == kind ? found : nullptr;
+}
+
+Hwnd DeviceUi::createControl(Hwnd dialog, ControlKind kind, std::wstring_view text, std::uint32_t style, Rect rect) {
+    auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end())
+        return 0;
+    Control control;
+    control.dialog = dialog;
+    control.kind = kind;
+    control.style = style;
+    control.rect = rect;
+    control.visible = (style & platform::WS_VISIBLE) != 0;
+    control.text = std::wstring(text);
+    if (kind == ControlKind::ComboBox) {
+        control.combo = ComboModel((style & platform::CBS_SORT) ? ComboModel::Sorting::Sorted : ComboModel::Sorting::Unsorted,
+                                   (style & 3) == platform::CBS_DROPDOWN ? ComboModel::Field::Editable
+                                                                         : ComboModel::Field::ListOnly);
+        control.combo.setFieldText(std::wstring(text));
+    } else if (kind == ControlKind::Edit) {
+        control.edit = EditModel((style & platform::ES_MULTILINE) ? EditModel::Lines::Multi : EditModel::Lines::Single);
+        control.edit.setText(text);
+        if (style & platform::ES_PASSWORD)
+            control.edit.setPasswordChar(L'*');
+    } else if (kind == ControlKind::TimePicker) {
+        control.time.format = L"H:mm:ss";
+    }
+    Hwnd handle = windows_.createWindow(controlClassName(kind), text, dialog,
+                                        [](Hwnd, std::uint32_t, WParam, LParam) { return LResult(0); });
+    if (handle == 0)
+        return 0;
+    controls_[handle] = std::move(control);
+    found->second.controls.push_back(handle);
+    syncTitle(handle);
+    return handle;
+}
+
+bool DeviceUi::moveWindow(Hwnd window, Rect rect) {
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
+        dialog->second.rect = rect;
+        if (places_)
+            places_->placeWindow(window, placeOf(rect));
+        return true;
+    }
+    if (Control* control = find(window)) {
+        control->rect = rect;
+        return true;
+    }
+    return false;
+}
+
+std::optional<Rect> DeviceUi::windowRect(Hwnd window) {
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end())
+        return dialog->second.rect;
+    if (Control* control = find(window))
+        return control->rect;
+    return std::nullopt;
+}
+
+bool DeviceUi::showWindow(Hwnd window, platform::ShowCommand command) {
+    bool visible = command == platform::ShowCommand::Show;
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end()) {
+        dialog->second.visible = visible;
+        if (places_)
+            places_->showWindow(window, visible ? Visibility::Shown : Visibility::Hidden);
+        return true;
+    }
+    Control* control = find(window);
+    if (!control)
+        return false;
+    control->visible = visible;
+    if (!visible) {
+        control->combo.dropped = false;
+        moveFocusFrom(window);
+    }
+    return true;
+}
+
+bool DeviceUi::enableWindow(Hwnd window, platform::EnableState state) {
+    Control* control = find(window);
+    if (!control)
+        return false;
+    control->enabled = state == platform::EnableState::Enabled;
+    if (!control->enabled) {
+        control->combo.dropped = false;
+        moveFocusFrom(window);
+    }
+    return true;
+}
+
+bool DeviceUi::redrawWindow(Hwnd window) {
+    if (!dialogs_.contains(window))
+        return false;
+    (void)render(window);
+    return true;
+}
+
+bool DeviceUi::isVisible(Hwnd window) const {
+    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end())
+        return dialog->second.visible;
+    auto control = controls_.find(window);
+    return control != controls_.end() && control->second.visible;
+}
+
+void DeviceUi::syncTitle(Hwnd handle) {
+    Control* control = find(handle);
+    if (!control)
+        return;
+    std::wstring shown;
+    switch (control->kind) {
+    case ControlKind::Edit: shown = control->edit.shown(); break;
+    case ControlKind::ComboBox: shown = control->combo.fieldText(); break;
+    case ControlKind::TimePicker: shown = control->time.shown(); break;
+    default: shown = control->text;
+    }
+    windows_.setWindowText(handle, shown);
+}
+
+bool DeviceUi::setText(Hwnd handle, std::wstring_view text) {
+    if (dialogs_.contains(handle))
+        return windows_.setWindowText(handle, text);
+    Control* control = find(handle);
+    if (!control)
+        return false;
+    if (control->kind == ControlKind::Edit) {
+        control->edit.setText(text);
+        syncTitle(handle);
+        command(handle, platform::EN_CHANGE);
+        return true;
+    }
+    if (control->kind == ControlKind::ComboBox) {
+        control->combo.setFieldText(std::wstring(text));
+    } else {
+        control->text = std::wstring(text);
+    }
+    syncTitle(handle);
+    return true;
+}
+
+std::wstring DeviceUi::text(Hwnd handle) {
+    if (dialogs_.contains(handle))
+        return windows_.getWindowText(handle);
+    Control* control = find(handle);
+    if (!control)
+        return {};
+    switch (control->kind) {
+    case ControlKind::Edit: return control->edit.text();
+    case ControlKind::ComboBox: return control->combo.fieldText();
+    case ControlKind::TimePicker: return control->time.shown();
+    default: return control->text;
+    }
+}
+
+// --- focus ---
+
+bool DeviceUi::takesFocus(const Control& control) const {
+    return control.kind != ControlKind::StaticText && control.kind != ControlKind::GroupBox && control.visible &&
+           control.enabled;
+}
+
+bool DeviceUi::setFocus(Hwnd handle) {
+    Control* control = find(handle);
+    if (!control || !takesFocus(*control))
+        return false;
+    Dialog& dialog = dialogs_.at(control->dialog);
+    Hwnd old = dialog.focus;
+    if (old == handle)
+        return true;
+    dialog.focus = handle;
+    if (Control* previous = find(old); previous && isEdit(previous->kind))
+        command(old, platform::EN_KILLFOCUS);
+    if (Control* now = find(handle); now && isEdit(now->kind))
+        command(handle, platform::EN_SETFOCUS);
+    return true;
+}
+
+Hwnd DeviceUi::focus() {
+    for (auto at = order_.rbegin(); at != order_.rend(); ++at)
+        if (dialogs_.at(*at).visible)
+            return dialogs_.at(*at).focus;
+    return 0;
+}
+
+void DeviceUi::moveFocusFrom(Hwnd handle) {
+    Control* control = find(handle);
+    if (!control)
+        return;
+    Dialog& dialog = dialogs_.at(control->dialog);
+    if (dialog.focus != handle)
+        return;
+    tabFocus(control->dialog);
+    if (dialog.focus == handle)
+        dialog.focus = 0;
+}
+
+void DeviceUi::tabFocus(Hwnd dialogHandle, bool backwards) {
+    auto found = dialogs_.find(dialogHandle);
+    if (found == dialogs_.end())
+        return;
+    const std::vector<Hwnd>& order = found->second.controls;
+    if (order.empty())
+        return;
+    // From the focused control (even one that no longer takes the focus) round the creation order.
+    auto at = std::find(order.begin(), order.end(), found->second.focus);
+    std::size_t start = at == order.end() ? (backwards ? 0 : order.size() - 1) : std::size_t(at - order.begin());
+    for (std::size_t step = 1; step <= order.size(); ++step) {
+        std::size_t index = backwards ? (start + order.size() * 2 - step) % order.size() : (start + step) % order.size();
+        const Control& control = controls_.at(order[index]);
+        if ((control.style & platform::WS_TABSTOP) && takesFocus(control)) {
+            setFocus(order[index]);
+            return;
+        }
+    }
+}
+
+// --- check boxes ---
+
+int DeviceUi::checkState(Hwnd handle) {
+    Control* control = find(handle, ControlKind::CheckBox);
+    return control ? control->check : platform::BST_UNCHECKED;
+}
+
+bool DeviceUi::setCheck(Hwnd handle, int state) {
+    Control* control = find(handle, ControlKind::CheckBox);
+    if (!control)
+        return false;
+    control->check = state == platform::BST_CHECKED ? platform::BST_CHECKED : platform::BST_UNCHECKED;
+    return true;
+}
+
+// --- combo boxes ---
+
+int DeviceUi::comboAddString(Hwnd handle, std::wstring_view text) {
+    Control* control = find(handle, ControlKind::ComboBox);
+    return control ? control->combo.add(std::wstring(text)) : platform::CB_ERR;
+}
+
+bool DeviceUi::comboResetContent(Hwnd handle) {
+    Control* control = find(handle, ControlKind::ComboBox);
+    if (!control)
+        return false;
+    control->combo.clear();
+    syncTitle(handle);
+    return true;
+}
+
+int DeviceUi::comboCount(Hwnd handle) {
+    Control* control = find(handle, ControlKind::ComboBox);
+    return control ? control->combo.count() : platform::CB_ERR;
+}
+
+int DeviceUi::comboSelection(Hwnd handle) {
+    Control* control = find(handle, ControlKind::ComboBox);
+    return control ? control->combo.selection() : platform::CB_ERR;
+}
+
+bool DeviceUi::comboSetSelection(Hwnd handle, int position) {
+    Control* control = find(handle, ControlKind::ComboBox);
+    if (!control)
+        return false;
+    bool selected = control->combo.select(position);
+    syncTitle(handle);
+    return selected;
+}
+
+std::optional<std::wstring> DeviceUi::comboEntry(Hwnd handle, int position) {
+    Control* control = find(handle, ControlKind::ComboBox);
+    return control ? control->combo.entry(position) : std::nullopt;
+}
+
+int DeviceUi::comboFindPrefix(Hwnd handle, int after, std::wstring_view prefix) {
+    Control* control = find(handle, ControlKind::ComboBox);
+    return control ? control->combo.findPrefix(after, prefix) : platform::CB_ERR;
+}
+
+// --- edit fields ---
+
+bool DeviceUi::editSetLimit(Hwnd handle, int characters) {
+    Control* control = find(handle, ControlKind::Edit);
+    if (!control)
+        return false;
+    control->edit.setLimit(characters);
+    return true;
+}
+
+bool DeviceUi::editSetPasswordChar(Hwnd handle, wchar_t character) {
+    Control* control = find(handle, ControlKind::Edit);
+    if (!control)
+        return false;
+    control->edit.setPasswordChar(character);
+    syncTitle(handle);
+    return true;
+}
+
+bool DeviceUi::editModified(Hwnd handle) {
+    Control* control = find(handle, ControlKind::Edit);
+    return control && control->edit.modified;
+}
+
+bool DeviceUi::editSetModified(Hwnd handle, bool modified) {
+    Control* control = find(handle, ControlKind::Edit);
+    if (!control)
+        return false;
+    control->edit.modified = modified;
+    return true;
+}
+
+// --- list views ---
+
+int DeviceUi::listInsertColumn(Hwnd handle, int position, const platform::ListColumn& column) {
+    Control* control = find(handle, ControlKind::ListView);
+    return control ? control->list.insertColumn(position, column) : platform::CB_ERR;
+}
+
+int DeviceUi::listInsertRow(Hwnd handle, int position, std::wstring_view text) {
+    Control* control = find(handle, ControlKind::ListView);
+    return control ? control->list.insertRow(position, text) : platform::CB_ERR;
+}
+
+bool DeviceUi::listSetCell(Hwnd handle, int row, int column, std::wstring_view text) {
+    Control* control = find(handle, ControlKind::ListView);
+    return control && control->list.setCell(row, column, text);
+}
+
+std::optional<std::wstring> DeviceUi::listCell(Hwnd handle, int row, int column) {
+    Control* control = find(handle, ControlKind::ListView);
+    return control ? control->list.cell(row, column) : std::nullopt;
+}
+
+int DeviceUi::listRowCount(Hwnd handle) {
+    Control* control = find(handle, ControlKind::ListView);
+    return control ? control->list.rowCount() : 0;
+}
+
+int DeviceUi::listSelectionMark(Hwnd handle) {
+    Control* control = find(handle, ControlKind::ListView);
+    return control ? control->list.selectionMark() : platform::CB_ERR;
+}
+
+bool DeviceUi::listDeleteRow(Hwnd handle, int row) {
+    Control* control = find(handle, ControlKind::ListView);
+    return control && control->list.deleteRow(row);
+}
+
+bool DeviceUi::listDeleteAll(Hwnd handle) {
+    Control* control = find(handle, ControlKind::ListView);
+    if (!control)
+        return false;
+    control->list.deleteAll();
+    return true;
+}
+
+// --- tree views ---
+
+int DeviceUi::treeSetPictures(Hwnd handle, platform::Picture strip, int pictureWidth, platform::ColorRef mask) {
+    Control* control = find(handle, ControlKind::TreeView);
+    auto picture = pictures_.find(strip);
+    if (!control || picture == pictures_.end() || pictureWidth <= 0)
+        return 0;
+    const Image& source = picture->second;
+    control->pictures.clear();
+    for (int left = 0; left + pictureWidth <= source.width; left += pictureWidth) {
+        Image part(pictureWidth, source.height, kMagenta);
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < pictureWidth; ++x)
+                if (source.at(left + x, y) != mask)
+                    part.set(x, y, source.at(left + x, y));
+        control->pictures.push_back(std::move(part));
+    }
+    return int(control->pictures.size());
+}
+
+TreeItem DeviceUi::treeInsert(Hwnd handle, TreeItem parent, const platform::TreeItemSpec& item, platform::TreeOrder order) {
+    Control* control = find(handle, ControlKind::TreeView);
+    return control ? control->tree.insert(parent, item, order) : 0;
+}
+
+bool DeviceUi::treeDelete(Hwnd handle, TreeItem item) {
+    Control* control = find(handle, ControlKind::TreeView);
+    return control && control->tree.remove(item);
+}
+
+std::optional<std::wstring> DeviceUi::treeText(Hwnd handle, TreeItem item) {
+    Control* control = find(handle, ControlKind::TreeView);
+    const TreeViewModel::Item* found = control ? control->tree.find(item) : nullptr;
+    return found ? std::optional<std::wstring>(found->spec.text) : std::nullopt;
+}
+
+TreeItem DeviceUi::treeParent(Hwnd handle, TreeItem item) {
+    Control* control = find(handle, ControlKind::TreeView);
+    const TreeViewModel::Item* found = control ? control->tree.find(item) : nullptr;
+    return found ? found->parent : 0;
+}
+
+TreeItem DeviceUi::treeChild(Hwnd handle, TreeItem item) {
+    Control* control = find(handle, ControlKind::TreeView);
+    if (!control)
+        return 0;
+    const auto& children = control->tree.children(item);
+    return children.empty() ? 0 : children.front();
+}
+
+TreeItem DeviceUi::treeNextSibling(Hwnd handle, TreeItem item) {
+    Control* control = find(handle, ControlKind::TreeView);
+    return control ? control->tree.nextSibling(item) : 0;
+}
+
+bool DeviceUi::treeSetPicture(Hwnd handle, TreeItem item, int image, int selectedImage) {
+    Control* control = find(handle, ControlKind::TreeView);
+    TreeViewModel::Item* found = control ? control->tree.find(item) : nullptr;
+    if (!found)
+        return false;
+    found->spec.image = image;
+    found->spec.selectedImage = selectedImage;
+    return true;
+}
+
+bool DeviceUi::treeSetHasChildren(Hwnd handle, TreeItem item, bool hasChildren) {
+    Control* control = find(handle, ControlKind::TreeView);
+    TreeViewModel::Item* found = control ? control->tree.find(item) : nullptr;
+    if (!found)
+        return false;
+    found->spec.hasChildren = hasChildren;
+    return true;
+}
+
+bool DeviceUi::treeExpanded(Hwnd handle, TreeItem item) {
+    Control* control = find(handle, ControlKind::TreeView);
+    const TreeViewModel::Item* found = control ? control->tree.find(item) : nullptr;
+    return found && found->expanded;
+}
+
+int DeviceUi::visibleRows(const Control& control) const {
+    int rows = control.kind == ControlKind::ListView ? (control.rect.height - rowHeight() - 2) / rowHeight()
+                                                      : (control.rect.height - 4) / rowHeight();
+    return std::max(1, rows);
+}
+
+TreeItem DeviceUi::treeHitTest(Hwnd handle, Point point) {
+    Control* control = find(handle, ControlKind::TreeView);
+    if (!control || point.x < 0 || point.x >= control->rect.width || point.y < 2)
+        return 0;
+    auto rows = control->tree.shownRows();
+    int row = (point.y - 2) / rowHeight() + control->tree.topRow();
+    if (row - control->tree.topRow() >= visibleRows(*control) || row >= int(rows.size()))
+        return 0;
+    return rows[std::size_t(row)].item;
+}
+
+Point DeviceUi::treeItemPoint(const Control& tree, TreeItem item) const {
+    auto rows = tree.tree.shownRows();
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (rows[row].item == item)
+            return {std::min(tree.rect.width - 1, 2 + (rows[row].depth + 1) * rowHeight() + rowHeight() + 4),
+                    2 + (int(row) - tree.tree.topRow()) * rowHeight() + rowHeight() / 2};
+    return {};
+}
+
+TreeItem DeviceUi::treeSelection(Hwnd handle) {
+    Control* control = find(handle, ControlKind::TreeView);
+    return control ? control->tree.selection() : 0;
+}
+
+bool DeviceUi::treeSelect(Hwnd handle, TreeItem item) {
+    Control* control = find(handle, ControlKind::TreeView);
+    return control && control->tree.select(item);
+}
+
+// --- time pickers ---
+
+bool DeviceUi::timeSetFormat(Hwnd handle, std::wstring_view format) {
+    Control* control = find(handle, ControlKind::TimePicker);
+    if (!control)
+        return false;
+    control->time.format = std::wstring(format);
+    syncTitle(handle);
+    return true;
+}
+
+bool DeviceUi::timeSet(Hwnd handle, platform::TimeOfDay time) {
+    Control* control = find(handle, ControlKind::TimePicker);
+    if (!control || time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
+        time.second > 59)
+        return false;
+    control->time.time = time;
+    syncTitle(handle);
+    return true;
+}
+
+std::optional<platform::TimeOfDay> DeviceUi::timeGet(Hwnd handle) {
+    Control* control = find(handle, ControlKind::TimePicker);
+    return control ? std::optional<platform::TimeOfDay>(control->time.time) : std::nullopt;
+}
+
+// --- pictures ---
 
 platform::Picture DeviceUi::loadImageFile(std::wstring_view path) {
     // The headless screen decodes BMP only so far; other formats read as not decodable.
@@ -248,40 +745,72 @@ bool DeviceUi::drawPicture(Hwnd window, platform::Picture picture, int x, int y)
     auto found = pictures_.find(picture);
     if (found == pictures_.end() || painting_ == nullptr || paintingWindow_ != window)
         return false;
-    const Image& source = found->second;
-    for (int py = 0; py < source.height; ++py)
-        for (int px = 0; px < source.width; ++px)
-            if (source.at(px, py) != kMagenta)
-                painting_->set(x + px, y + py, source.at(px, py));
+    drawTransparent(*painting_, found->second, x, y);
     return true;
 }
 
 void DeviceUi::releasePicture(platform::Picture picture) { pictures_.erase(picture); }
 
-std::vector<Hwnd> DeviceUi::dialogs() const { return {order_.rbegin(), order_.rend()}; }
+// --- what a person sees ---
 
-std::optional<Rect> DeviceUi::dialogRect(Hwnd dialog) const {
-    auto found = dialogs_.find(dialog);
-    return found == dialogs_.end() ? std::nullopt : std::optional<Rect>(found->second.rect);
+std::optional<ControlView> DeviceUi::control(Hwnd handle) {
+    Control* found = find(handle);
+    if (!found)
+        return std::nullopt;
+    const Control& c = *found;
+    ControlView view;
+    view.handle = handle;
+    view.kind = c.kind;
+    view.className = controlClassName(c.kind);
+    view.style = c.style;
+    view.text = windows_.getWindowText(handle);
+    view.rect = c.rect;
+    view.visible = c.visible;
+    view.enabled = c.enabled;
+    view.focused = dialogs_.at(c.dialog).focus == handle;
+    view.check = c.check;
+    switch (c.kind) {
+    case ControlKind::ComboBox:
+        view.entries = c.combo.entries();
+        view.selection = c.combo.selection();
+        view.dropped = c.combo.dropped;
+        break;
+    case ControlKind::Edit:
+        view.modified = c.edit.modified;
+        view.limit = c.edit.limit();
+        view.passwordChar = c.edit.passwordChar();
+        view.firstVisibleLine = c.edit.firstVisibleLine();
+        break;
+    case ControlKind::ListView:
+        view.columns = c.list.columns();
+        view.rows = c.list.rows();
+        view.selection = c.list.selected();
+        view.selectionMark = c.list.selectionMark();
+        view.topRow = c.list.topRow();
+        break;
+    case ControlKind::TreeView:
+        for (const auto& row : c.tree.shownRows()) {
+            const auto* item = c.tree.find(row.item);
+            view.treeRows.push_back({row.item, item->spec.text, c.tree.path(row.item, L"/"), row.depth,
+                                     c.tree.selection() == row.item ? item->spec.selectedImage : item->spec.image,
+                                     item->expanded, item->spec.hasChildren || !item->children.empty()});
+        }
+        view.treeSelection = c.tree.selection();
+        view.topRow = c.tree.topRow();
+        break;
+    default: break;
+    }
+    return view;
 }
 
-bool DeviceUi::isVisible(Hwnd window) const {
-    if (auto dialog = dialogs_.find(window); dialog != dialogs_.end())
-        return dialog->second.visible;
-    auto control = controls_.find(window);
-    return control != controls_.end() && control->second.visible;
-}
-
-std::vector<DeviceUi::ControlView> DeviceUi::controls(Hwnd dialog) {
+std::vector<ControlView> DeviceUi::controls(Hwnd dialog) {
     std::vector<ControlView> views;
     auto found = dialogs_.find(dialog);
     if (found == dialogs_.end())
         return views;
-    for (Hwnd handle : found->second.controls) {
-        const Control& control = controls_.at(handle);
-        views.push_back({handle, control.kind, windows_.getWindowText(handle), control.rect, control.visible,
-                         control.enabled});
-    }
+    for (Hwnd handle : found->second.controls)
+        if (auto view = control(handle))
+            views.push_back(std::move(*view));
     return views;
 }
 
@@ -293,73 +822,485 @@ std::vector<std::wstring> DeviceUi::shownTexts(Hwnd dialog) {
     return texts;
 }
 
-bool DeviceUi::tapButton(Hwnd dialog, std::wstring_view text) {
-    for (const ControlView& view : controls(dialog))
-        if (view.text == text && tapControl(dialog, view.handle))
-            return true;
-    return false;
-}
-
-bool DeviceUi::tapAt(Hwnd dialog, platform::Point screenPoint) {
-    auto found = dialogs_.find(dialog);
-    if (found == dialogs_.end())
-        return false;
-    int x = screenPoint.x - found->second.rect.x;
-    int y = screenPoint.y - found->second.rect.y;
-    for (Hwnd handle : found->second.controls) {
-        const Control& control = controls_.at(handle);
-        const Rect& r = control.rect;
-        if (control.visible && x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height)
-            return tapControl(dialog, handle);
-    }
-    return false;
-}
-
-bool DeviceUi::tapControl(Hwnd dialog, Hwnd control) {
-    auto found = controls_.find(control);
-    if (!isVisible(dialog) || found == controls_.end() || found->second.dialog != dialog)
-        return false;
-    const Control& tapped = found->second;
-    if (tapped.kind != platform::ControlKind::PushButton || !tapped.visible || !tapped.enabled)
-        return false;
-    windows_.sendMessage(dialog, platform::WM_COMMAND, WParam(platform::BN_CLICKED) << 16, LParam(control));
-    return true;
-}
-
-void DeviceUi::drawText(Image& image, Rect rect, const std::wstring& text, bool centred, ColorRef color) {
-    int width = int(text.size()) * kCellWidth;
-    int x = centred ? rect.x + (rect.width - width) / 2 : rect.x + 2;
-    int y = rect.y + std::max(0, (rect.height - kGlyphHeight) / 2);
-    for (wchar_t c : text) {
-        if (c != L' ' && x + kGlyphWidth <= rect.x + rect.width)
-            image.fill({x, y, kGlyphWidth, kGlyphHeight}, color);
-        x += kCellWidth;
-    }
-}
-
 Image DeviceUi::render(Hwnd dialog) {
     auto found = dialogs_.find(dialog);
     if (found == dialogs_.end())
         return {};
     const Dialog& d = found->second;
     Image image(d.rect.width, d.rect.height, d.colors.background);
-    for (Hwnd handle : d.controls) {
-        const Control& control = controls_.at(handle);
-        if (!control.visible)
-            continue;
-        ColorRef text = control.enabled ? d.colors.text : kGreyText;
-        bool centred = control.kind == platform::ControlKind::PushButton || (control.style & platform::SS_CENTER) != 0;
-        image.fill(control.rect, d.colors.background);
-        if (control.kind == platform::ControlKind::PushButton)
-            image.frame(control.rect, text);
-        drawText(image, control.rect, windows_.getWindowText(handle), centred, text);
+    ControlPainter painter(image, d.colors, scale());
+    // The first created lies on top: draw from the last.
+    for (auto at = d.controls.rbegin(); at != d.controls.rend(); ++at) {
+        auto view = control(*at);
+        if (view && view->visible)
+            painter.paint(*view, controls_.at(*at).pictures);
     }
+    for (Hwnd handle : d.controls)
+        if (auto view = control(handle); view && view->visible)
+            painter.dropDown(*view);
     painting_ = &image;
     paintingWindow_ = dialog;
     dispatch(dialog, platform::WM_PAINT, 0, 0);
     painting_ = nullptr;
     paintingWindow_ = 0;
     return image;
+}
+
+// --- what a person does ---
+
+void DeviceUi::command(Hwnd control, std::uint32_t code) {
+    Control* found = find(control);
+    if (!found)
+        return;
+    windows_.sendMessage(found->dialog, platform::WM_COMMAND, WParam(code) << 16, LParam(control));
+}
+
+LResult DeviceUi::notify(Hwnd control, platform::Notification notification) {
+    Control* found = find(control);
+    if (!found)
+        return 0;
+    auto dialog = dialogs_.find(found->dialog);
+    if (dialog == dialogs_.end() || !dialog->second.proc)
+        return 0;
+    notification.from = control;
+    platform::WindowProc proc = dialog->second.proc;
+    return proc(found->dialog, platform::WM_NOTIFY, 0, LParam(&notification));
+}
+
+std::optional<Rect> DeviceUi::tappableArea(Hwnd handle, std::optional<ActionRefusal>& refused) {
+    refused.reset();
+    Control* control = find(handle);
+    if (!control) {
+        refused = ActionRefusal::NoSuchControl;
+        return std::nullopt;
+    }
+    const Dialog& dialog = dialogs_.at(control->dialog);
+    if (!dialog.visible || !control->visible) {
+        refused = ActionRefusal::Hidden;
+        return std::nullopt;
+    }
+    Rect onScreen{dialog.rect.x + control->rect.x, dialog.rect.y + control->rect.y, control->rect.width,
+                  control->rect.height};
+    auto inDialog = intersect(onScreen, dialog.rect);
+    auto shown = inDialog ? intersect(*inDialog, Rect{0, 0, screen_.width, screen_.height}) : std::nullopt;
+    if (!shown) {
+        refused = ActionRefusal::OffScreen;
+        return std::nullopt;
+    }
+    Point centre{shown->x + shown->width / 2, shown->y + shown->height / 2};
+    for (auto at = std::find(order_.begin(), order_.end(), control->dialog) + 1; at < order_.end(); ++at) {
+        const Dialog& newer = dialogs_.at(*at);
+        if (newer.visible && contains(newer.rect, centre)) {
+            refused = ActionRefusal::Covered;
+            return std::nullopt;
+        }
+    }
+    // Only what a person can see can show itself greyed out.
+    if (!control->enabled) {
+        refused = ActionRefusal::Disabled;
+        return std::nullopt;
+    }
+    return shown;
+}
+
+std::optional<ActionRefusal> DeviceUi::refusal(Hwnd control) {
+    std::optional<ActionRefusal> refused;
+    (void)tappableArea(control, refused);
+    return refused;
+}
+
+std::optional<ActionRefusal> DeviceUi::tap(Hwnd handle) {
+    if (auto refused = refusal(handle))
+        return refused;
+    Control& control = controls_.at(handle);
+    switch (control.kind) {
+    case ControlKind::StaticText:
+    case ControlKind::GroupBox: return ActionRefusal::NotThatKind;
+    case ControlKind::PushButton:
+        setFocus(handle);
+        command(handle, platform::BN_CLICKED);
+        return std::nullopt;
+    case ControlKind::CheckBox:
+        if ((control.style & 0xF) == platform::BS_AUTOCHECKBOX)
+            control.check = control.check == platform::BST_CHECKED ? platform::BST_UNCHECKED : platform::BST_CHECKED;
+        setFocus(handle);
+        command(handle, platform::BN_CLICKED);
+        return std::nullopt;
+    case ControlKind::ComboBox:
+        setFocus(handle);
+        if (Control* combo = find(handle, ControlKind::ComboBox); combo && !combo->combo.dropped) {
+            combo->combo.dropped = true;
+            command(handle, platform::CBN_DROPDOWN);
+        } else if (combo) {
+            combo->combo.dropped = false;
+            command(handle, platform::CBN_SELENDCANCEL);
+            command(handle, platform::CBN_CLOSEUP);
+        }
+        return std::nullopt;
+    case ControlKind::Edit:
+    case ControlKind::ListView:
+    case ControlKind::TreeView:
+    case ControlKind::TimePicker: setFocus(handle); return std::nullopt;
+    }
+    return ActionRefusal::NotThatKind;
+}
+
+bool DeviceUi::tapInside(Hwnd handle, Point local) {
+    Control* control = find(handle);
+    if (!control)
+        return false;
+    if (control->kind == ControlKind::ListView) {
+        int row = local.y < rowHeight() + 1 ? -1 : (local.y - rowHeight() - 1) / rowHeight() + control->list.topRow();
+        if (row >= 0 && row < control->list.rowCount())
+            return !selectRow(handle, row);
+        return !tap(handle);
+    }
+    if (control->kind == ControlKind::TreeView) {
+        TreeItem item = treeHitTest(handle, local);
+        if (item == 0)
+            return !tap(handle);
+        int depth = 0;
+        for (const auto& row : control->tree.shownRows())
+            if (row.item == item)
+                depth = row.depth;
+        const auto* found = control->tree.find(item);
+        bool hasButton = found->spec.hasChildren || !found->children.empty();
+        if (hasButton && local.x < 2 + (depth + 1) * rowHeight())
+            return !expandItem(handle, item, !found->expanded);
+        return !clickItem(handle, item);
+    }
+    return !tap(handle);
+}
+
+std::optional<ActionRefusal> DeviceUi::tapAt(Point point) {
+    if (!contains(Rect{0, 0, screen_.width, screen_.height}, point))
+        return ActionRefusal::OffScreen;
+    for (auto at = order_.rbegin(); at != order_.rend(); ++at) {
+        const Dialog& dialog = dialogs_.at(*at);
+        if (!dialog.visible || !contains(dialog.rect, point))
+            continue;
+        Point local{point.x - dialog.rect.x, point.y - dialog.rect.y};
+        for (Hwnd handle : dialog.controls) {
+            const Control& control = controls_.at(handle);
+            if (!control.visible || control.kind == ControlKind::StaticText || control.kind == ControlKind::GroupBox ||
+                !contains(control.rect, local))
+                continue;
+            if (!control.enabled)
+                return ActionRefusal::Disabled;
+            tapInside(handle, {local.x - control.rect.x, local.y - control.rect.y});
+            return std::nullopt;
+        }
+        return ActionRefusal::NoSuchControl;
+    }
+    return ActionRefusal::NoSuchControl;
+}
+
+bool DeviceUi::tapButton(Hwnd dialog, std::wstring_view text) {
+    for (const ControlView& view : controls(dialog))
+        if (view.kind == ControlKind::PushButton && view.text == text && tapControl(dialog, view.handle))
+            return true;
+    return false;
+}
+
+bool DeviceUi::tapControl(Hwnd dialog, Hwnd handle) {
+    Control* control = find(handle);
+    if (!control || control->dialog != dialog || control->kind != ControlKind::PushButton)
+        return false;
+    return !tap(handle);
+}
+
+std::optional<ActionRefusal> DeviceUi::check(Hwnd handle, int state) {
+    Control* control = find(handle);
+    if (!control)
+        return ActionRefusal::NoSuchControl;
+    if (control->kind != ControlKind::CheckBox || (control->style & 0xF) != platform::BS_AUTOCHECKBOX)
+        return ActionRefusal::NotThatKind;
+    if (control->check == state)
+        return refusal(handle);
+    return tap(handle);
+}
+
+std::optional<ActionRefusal> DeviceUi::choose(Hwnd handle, int position) {
+    if (auto refused = refusal(handle))
+        return refused;
+    Control* control = find(handle, ControlKind::ComboBox);
+    if (!control)
+        return ActionRefusal::NotThatKind;
+    if (position < 0 || position >= control->combo.count())
+        return ActionRefusal::NoSuchEntry;
+    setFocus(handle);
+    if (control = find(handle, ControlKind::ComboBox); control && !control->combo.dropped) {
+        control->combo.dropped = true;
+        command(handle, platform::CBN_DROPDOWN);
+    }
+    control = find(handle, ControlKind::ComboBox);
+    if (!control)
+        return std::nullopt;
+    int old = control->combo.selection();
+    control->combo.select(position);
+    syncTitle(handle);
+    if (old != position)
+        command(handle, platform::CBN_SELCHANGE);
+    command(handle, platform::CBN_SELENDOK);
+    if (control = find(handle, ControlKind::ComboBox); control) {
+        control->combo.dropped = false;
+        command(handle, platform::CBN_CLOSEUP);
+    }
+    return std::nullopt;
+}
+
+std::optional<ActionRefusal> DeviceUi::type(std::wstring_view text) {
+    for (wchar_t character : text) {
+        Hwnd focused = focus();
+        if (focused == 0)
+            return ActionRefusal::NothingFocused;
+        if (auto refused = refusal(focused))
+            return refused;
+        Control& control = controls_.at(focused);
+        if (character == L'\t') {
+            tabFocus(control.dialog);
+            continue;
+        }
+        switch (control.kind) {
+        case ControlKind::Edit: {
+            auto typed = control.edit.type(character);
+            if (typed == EditModel::Typed::AtLimit) {
+                command(focused, platform::EN_MAXTEXT);
+            } else if (typed == EditModel::Typed::Changed) {
+                int lineHeight = 13 * scale();
+                control.edit.scrollToEnd(std::max(1, (control.rect.height - 4) / lineHeight));
+                syncTitle(focused);
+                command(focused, platform::EN_CHANGE);
+            }
+            break;
+        }
+        case ControlKind::ComboBox: {
+            if (!control.combo.editable())
+                break;
+            std::wstring field = control.combo.fieldText();
+            if (character == L'\b') {
+                if (field.empty())
+                    break;
+                field.pop_back();
+            } else if (character >= 0x20 && character != 0x7F) {
+                field += character;
+            } else {
+                break;
+            }
+            control.combo.setFieldText(field);
+            syncTitle(focused);
+            command(focused, platform::CBN_EDITCHANGE);
+            break;
+        }
+        case ControlKind::TimePicker:
+            if (control.time.type(character)) {
+                syncTitle(focused);
+                notify(focused, {0, platform::DTN_DATETIMECHANGE});
+            }
+            break;
+        default: break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ActionRefusal> DeviceUi::selectRow(Hwnd handle, int row) {
+    if (auto refused = refusal(handle))
+        return refused;
+    Control* control = find(handle, ControlKind::ListView);
+    if (!control)
+        return ActionRefusal::NotThatKind;
+    if (row < 0 || row >= control->list.rowCount())
+        return ActionRefusal::NoSuchEntry;
+    setFocus(handle);
+    control = find(handle, ControlKind::ListView);
+    if (!control)
+        return std::nullopt;
+    control->list.scrollIntoView(row, visibleRows(*control));
+    bool changed = control->list.selected() != row;
+    control->list.select(row);
+    Point point{control->rect.width / 2, rowHeight() + 1 + (row - control->list.topRow()) * rowHeight() + rowHeight() / 2};
+    if (changed)
+        notify(handle, {0, platform::LVN_ITEMCHANGED, 0, row});
+    notify(handle, {0, platform::NM_CLICK, 0, row, 0, point});
+    return std::nullopt;
+}
+
+std::optional<ActionRefusal> DeviceUi::expandItem(Hwnd handle, TreeItem item, bool expand) {
+    if (auto refused = refusal(handle))
+        return refused;
+    Control* control = find(handle, ControlKind::TreeView);
+    if (!control)
+        return ActionRefusal::NotThatKind;
+    auto rows = control->tree.shownRows();
+    if (std::none_of(rows.begin(), rows.end(), [item](const auto& row) { return row.item == item; }))
+        return ActionRefusal::NoSuchEntry;
+    const auto* found = control->tree.find(item);
+    if (!found->spec.hasChildren && found->children.empty())
+        return ActionRefusal::NotThatKind;
+    if (found->expanded == expand)
+        return std::nullopt;
+    std::uint32_t action = expand ? platform::TVE_EXPAND : platform::TVE_COLLAPSE;
+    control->tree.scrollIntoView(item, visibleRows(*control));
+    if (notify(handle, {0, platform::TVN_ITEMEXPANDINGW, item, -1, action}) != 0)
+        return std::nullopt;
+    control = find(handle, ControlKind::TreeView);
+    if (!control || !control->tree.setExpanded(item, expand))
+        return std::nullopt;
+    notify(handle, {0, platform::TVN_ITEMEXPANDEDW, item, -1, action});
+    return std::nullopt;
+}
+
+std::optional<ActionRefusal> DeviceUi::clickItem(Hwnd handle, TreeItem item) {
+    if (auto refused = refusal(handle))
+        return refused;
+    Control* control = find(handle, ControlKind::TreeView);
+    if (!control)
+        return ActionRefusal::NotThatKind;
+    auto rows = control->tree.shownRows();
+    if (std::none_of(rows.begin(), rows.end(), [item](const auto& row) { return row.item == item; }))
+        return ActionRefusal::NoSuchEntry;
+    setFocus(handle);
+    control = find(handle, ControlKind::TreeView);
+    if (!control)
+        return std::nullopt;
+    control->tree.scrollIntoView(item, visibleRows(*control));
+    bool changed = control->tree.selection() != item;
+    control->tree.select(item);
+    Point point = treeItemPoint(*control, item);
+    if (changed)
+        notify(handle, {0, platform::TVN_SELCHANGEDW, item});
+    notify(handle, {0, platform::NM_CLICK, item, -1, 0, point});
+    return std::nullopt;
+}
+
+// --- the tool's messages ---
+
+void DeviceUi::settleRunningActions() {
+    for (std::int64_t id : runningActions_)
+        if (auto found = actions_.find(id); found != actions_.end())
+            found->second.settled = true;
+}
+
+LResult DeviceUi::queueAction(Hwnd dialog, std::optional<ActionRefusal> refused, std::function<void()> run) {
+    if (refused)
+        return LResult(*refused);
+    std::int64_t id = nextAction_++;
+    actions_[id] = Action{std::move(run), false};
+    while (actions_.size() > kKeptActions)
+        actions_.erase(actions_.begin());
+    if (!windows_.postMessage(dialog, kRunAction, WParam(id), 0))
+        actions_.erase(id);
+    return id;
+}
+
+LResult DeviceUi::toolMessage(Hwnd dialog, std::uint32_t message, WParam wParam, LParam lParam) {
+    auto ownControl = [&](LParam handle) -> std::optional<ActionRefusal> {
+        Control* control = find(Hwnd(handle));
+        if (!control || control->dialog != dialog)
+            return ActionRefusal::NoSuchControl;
+        return refusal(Hwnd(handle));
+    };
+    Hwnd control = Hwnd(lParam);
+    switch (message) {
+    case WM_CWX_SNAPSHOT: {
+        if (snapshotFolder_.empty())
+            return 0;
+        std::error_code error;
+        std::filesystem::create_directories(snapshotFolder_, error);
+        return savePng(render(dialog), snapshotFolder_ / (std::to_string(dialog) + ".png")) ? 1 : 0;
+    }
+    case WM_CWX_DUMP: {
+        if (snapshotFolder_.empty())
+            return 0;
+        std::error_code error;
+        std::filesystem::create_directories(snapshotFolder_, error);
+        std::ofstream out(snapshotFolder_ / (std::to_string(dialog) + ".json"), std::ios::trunc);
+        out << dialogJson(*this, dialog);
+        return out.good() ? 1 : 0;
+    }
+    case WM_CWX_TAP: {
+        auto refused = ownControl(lParam);
+        Control* found = find(control);
+        if (!refused && (found->kind == platform::ControlKind::StaticText || found->kind == platform::ControlKind::GroupBox))
+            refused = ActionRefusal::NotThatKind;
+        return queueAction(dialog, refused, [this, control] { (void)tap(control); });
+    }
+    case WM_CWX_TAP_AT: {
+        Point point{pointX(lParam), pointY(lParam)};
+        return queueAction(dialog, std::nullopt, [this, point] { (void)tapAt(point); });
+    }
+    case WM_CWX_CHECK: {
+        int state = wParam == 0 ? platform::BST_UNCHECKED : platform::BST_CHECKED;
+        auto refused = ownControl(lParam);
+        Control* found = find(control);
+        if (!refused && (found->kind != platform::ControlKind::CheckBox || (found->style & 0xF) != platform::BS_AUTOCHECKBOX))
+            refused = ActionRefusal::NotThatKind;
+        return queueAction(dialog, refused, [this, control, state] { (void)check(control, state); });
+    }
+    case WM_CWX_CHOOSE: {
+        auto refused = ownControl(lParam);
+        Control* found = find(control);
+        if (!refused && found->kind != platform::ControlKind::ComboBox)
+            refused = ActionRefusal::NotThatKind;
+        else if (!refused && wParam >= WParam(found->combo.count()))
+            refused = ActionRefusal::NoSuchEntry;
+        int position = int(wParam);
+        return queueAction(dialog, refused, [this, control, position] { (void)choose(control, position); });
+    }
+    case WM_CWX_TYPE: {
+        Hwnd focused = focus();
+        std::optional<ActionRefusal> refused;
+        if (focused == 0 || find(focused)->dialog != dialog)
+            refused = ActionRefusal::NothingFocused;
+        wchar_t character = wchar_t(wParam);
+        return queueAction(dialog, refused, [this, character] { (void)type(std::wstring(1, character)); });
+    }
+    case WM_CWX_SELECT_ROW: {
+        auto refused = ownControl(lParam);
+        Control* found = find(control);
+        if (!refused && found->kind != platform::ControlKind::ListView)
+            refused = ActionRefusal::NotThatKind;
+        else if (!refused && wParam >= WParam(found->list.rowCount()))
+            refused = ActionRefusal::NoSuchEntry;
+        int row = int(wParam);
+        return queueAction(dialog, refused, [this, control, row] { (void)selectRow(control, row); });
+    }
+    case WM_CWX_EXPAND:
+    case WM_CWX_CLICK_ITEM: {
+        auto refused = ownControl(lParam);
+        Control* found = find(control);
+        TreeItem item = wParam & ~kCollapseFlag;
+        if (!refused && found->kind != platform::ControlKind::TreeView)
+            refused = ActionRefusal::NotThatKind;
+        else if (!refused && !found->tree.find(item))
+            refused = ActionRefusal::NoSuchEntry;
+        if (message == WM_CWX_CLICK_ITEM)
+            return queueAction(dialog, refused, [this, control, item] { (void)clickItem(control, item); });
+        bool expand = (wParam & kCollapseFlag) == 0;
+        return queueAction(dialog, refused, [this, control, item, expand] { (void)expandItem(control, item, expand); });
+    }
+    case WM_CWX_SETTLED: {
+        auto found = actions_.find(std::int64_t(wParam));
+        return found == actions_.end() || found->second.settled ? 1 : 2;
+    }
+    case kRunAction: {
+        auto found = actions_.find(std::int64_t(wParam));
+        if (found == actions_.end() || found->second.settled || !found->second.run)
+            return 0;
+        std::int64_t id = found->first;
+        auto run = std::move(found->second.run);
+        runningActions_.push_back(id);
+        run();
+        runningActions_.erase(std::remove(runningActions_.begin(), runningActions_.end(), id), runningActions_.end());
+        if (auto done = actions_.find(id); done != actions_.end())
+            done->second.settled = true;
+        if (places_ && isVisible(dialog))
+            places_->markChanged();
+        return 0;
+    }
+    default: return 0;
+    }
 }
 
 }  // namespace cwx::device

@@ -2,12 +2,19 @@
 // The screen room: the UI toolkit's dialogs and controls drawn headless (Ui), pictures, the
 // display, hardware keys and power (Display, Keyboard, Power). Uses only the core.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "device/screen/ComboModel.h"
+#include "device/screen/EditModel.h"
 #include "device/screen/Image.h"
+#include "device/screen/ListViewModel.h"
+#include "device/screen/TimePickerModel.h"
+#include "device/screen/ToolMessages.h"
+#include "device/screen/TreeViewModel.h"
 #include "device/station/WindowPlaces.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageLoop.h"
@@ -15,12 +22,6 @@
 
 namespace cwx::device {
 
-// Sent to a dialog of another process by `cwxdevice screenshot`: the owner writes the dialog
-// as drawn now to <snapshot folder>/<handle>.png and answers 1.
-inline constexpr std::uint32_t WM_CWX_SNAPSHOT = 0x7F01;
-// Sent to a dialog by `cwxdevice tap`: the owner taps the control whose handle is lParam as a
-// person would (only a visible, enabled push button of a visible dialog) and answers 1, else 0.
-inline constexpr std::uint32_t WM_CWX_TAP = 0x7F02;
 // Sent to a shown top-level window by whoever composes the whole screen: the owner writes the
 // window as drawn now to <snapshot folder>/<handle>.frame (FrameFile.h) and answers 1.
 inline constexpr std::uint32_t WM_CWX_FRAME = 0x7F03;
@@ -34,14 +35,52 @@ struct ScreenMetrics {
     int dpi = 96;
 };
 
+// Everything about one control that a person can see, for drawing and for the dump.
+struct ControlView {
+    platform::Hwnd handle = 0;
+    platform::ControlKind kind = platform::ControlKind::StaticText;
+    std::wstring className;
+    std::uint32_t style = 0;
+    std::wstring text;  // as shown: a password field's characters are masked
+    platform::Rect rect;  // in the dialog
+    bool visible = true;
+    bool enabled = true;
+    bool focused = false;
+    int check = platform::BST_UNCHECKED;
+    // Combo boxes.
+    std::vector<std::wstring> entries;
+    int selection = -1;
+    bool dropped = false;
+    // Edit fields.
+    bool modified = false;
+    int limit = 0;
+    wchar_t passwordChar = 0;
+    int firstVisibleLine = 0;
+    // List views.
+    std::vector<platform::ListColumn> columns;
+    std::vector<std::vector<std::wstring>> rows;
+    int selectionMark = -1;
+    int topRow = 0;
+    // Tree views: the shown rows, depth first.
+    struct TreeRow {
+        platform::TreeItem item = 0;
+        std::wstring text;
+        std::wstring path;  // the texts from the top, joined by "/"
+        int depth = 0;
+        int image = 0;
+        bool expanded = false;
+        bool hasChildren = false;
+    };
+    std::vector<TreeRow> treeRows;
+    platform::TreeItem treeSelection = 0;
+};
+
 // The headless screen: dialogs and controls are windows of the given station; their model
-// (position, visibility, enabled state, colours) lives here and is drawn into images. Text is
-// drawn as one solid cell per character, in the text colour, which keeps positions and
-// colours checkable without a font. The user operations act as a person does and send
-// exactly what a real tap sends.
+// (position, visibility, state, focus) lives here and is drawn into images. The user
+// operations act as a person does and send exactly what a real tap sends.
 class DeviceUi final : public platform::Ui {
 public:
-    // Picture files are read through files.
+    // Picture files are read through files; snapshots and dumps go to snapshotFolder.
     DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, platform::FileSystem& files,
              ScreenMetrics screen, std::filesystem::path snapshotFolder = {});
 
@@ -52,12 +91,58 @@ public:
     platform::Hwnd createControl(platform::Hwnd dialog, platform::ControlKind kind, std::wstring_view text,
                                  std::uint32_t style, platform::Rect rect) override;
     bool moveWindow(platform::Hwnd window, platform::Rect rect) override;
+    std::optional<platform::Rect> windowRect(platform::Hwnd window) override;
     bool showWindow(platform::Hwnd window, platform::ShowCommand command) override;
     bool enableWindow(platform::Hwnd window, platform::EnableState state) override;
     bool redrawWindow(platform::Hwnd window) override;
     bool initFullScreenDialog(platform::Hwnd dialog) override;
     bool setFullScreen(platform::Hwnd dialog, std::uint32_t flags) override;
     bool showInputPanel(platform::ShowCommand command) override;
+    bool setText(platform::Hwnd control, std::wstring_view text) override;
+    std::wstring text(platform::Hwnd control) override;
+    bool setFocus(platform::Hwnd control) override;
+    platform::Hwnd focus() override;
+    int checkState(platform::Hwnd checkBox) override;
+    bool setCheck(platform::Hwnd checkBox, int state) override;
+    int comboAddString(platform::Hwnd combo, std::wstring_view text) override;
+    bool comboResetContent(platform::Hwnd combo) override;
+    int comboCount(platform::Hwnd combo) override;
+    int comboSelection(platform::Hwnd combo) override;
+    bool comboSetSelection(platform::Hwnd combo, int position) override;
+    std::optional<std::wstring> comboEntry(platform::Hwnd combo, int position) override;
+    int comboFindPrefix(platform::Hwnd combo, int after, std::wstring_view prefix) override;
+    bool editSetLimit(platform::Hwnd edit, int characters) override;
+    bool editSetPasswordChar(platform::Hwnd edit, wchar_t character) override;
+    bool editModified(platform::Hwnd edit) override;
+    bool editSetModified(platform::Hwnd edit, bool modified) override;
+    int listInsertColumn(platform::Hwnd list, int position, const platform::ListColumn& column) override;
+    int listInsertRow(platform::Hwnd list, int position, std::wstring_view text) override;
+    bool listSetCell(platform::Hwnd list, int row, int column, std::wstring_view text) override;
+    std::optional<std::wstring> listCell(platform::Hwnd list, int row, int column) override;
+    int listRowCount(platform::Hwnd list) override;
+    int listSelectionMark(platform::Hwnd list) override;
+    bool listDeleteRow(platform::Hwnd list, int row) override;
+    bool listDeleteAll(platform::Hwnd list) override;
+    int treeSetPictures(platform::Hwnd tree, platform::Picture strip, int pictureWidth, platform::ColorRef mask) override;
+    platform::TreeItem treeInsert(platform::Hwnd tree, platform::TreeItem parent, const platform::TreeItemSpec& item,
+                                  platform::TreeOrder order) override;
+    bool treeDelete(platform::Hwnd tree, platform::TreeItem item) override;
+    std::optional<std::wstring> treeText(platform::Hwnd tree, platform::TreeItem item) override;
+    platform::TreeItem treeParent(platform::Hwnd tree, platform::TreeItem item) override;
+    platform::TreeItem treeChild(platform::Hwnd tree, platform::TreeItem item) override;
+    platform::TreeItem treeNextSibling(platform::Hwnd tree, platform::TreeItem item) override;
+    bool treeSetPicture(platform::Hwnd tree, platform::TreeItem item, int image, int selectedImage) override;
+    bool treeSetHasChildren(platform::Hwnd tree, platform::TreeItem item, bool hasChildren) override;
+    bool treeExpanded(platform::Hwnd tree, platform::TreeItem item) override;
+    platform::TreeItem treeHitTest(platform::Hwnd tree, platform::Point point) override;
+    platform::TreeItem treeSelection(platform::Hwnd tree) override;
+    bool treeSelect(platform::Hwnd tree, platform::TreeItem item) override;
+    bool timeSetFormat(platform::Hwnd picker, std::wstring_view format) override;
+    bool timeSet(platform::Hwnd picker, platform::TimeOfDay time) override;
+    std::optional<platform::TimeOfDay> timeGet(platform::Hwnd picker) override;
+    // Where the places, visibility and full-screen flags of the dialogs are told, so that the
+    // whole screen can be composed (the device's window station); none by default.
+    void reportPlacesTo(WindowPlaces* places) { places_ = places; }
     platform::Picture loadImageFile(std::wstring_view path) override;
     platform::Picture loadImageResource(int id) override;
     std::optional<platform::Rect> pictureSize(platform::Picture picture) override;
@@ -66,42 +151,67 @@ public:
 
     // Another screen (tests of other sizes and densities).
     void setScreen(ScreenMetrics screen) { screen_ = screen; }
-    // Where the places, visibility and full-screen flags of the dialogs are told, so that the
-    // whole screen can be composed (the device's window station); none by default.
-    void reportPlacesTo(WindowPlaces* places) { places_ = places; }
-    // 2 from 192 DPI on, else 1: the factor of the shell's own sizes (the taskbar).
+    [[nodiscard]] const ScreenMetrics& screen() const { return screen_; }
+    // 2 from 192 DPI on, else 1: the factor of the toolkit's own sizes (rows, taskbar).
     [[nodiscard]] int scale() const { return screen_.dpi >= 192 ? 2 : 1; }
-    // The SHFS_* flags the dialog last asked for; whether the input panel shows.
-    [[nodiscard]] std::uint32_t fullScreenFlags(platform::Hwnd dialog) const;
-    [[nodiscard]] bool inputPanelShown() const { return inputPanelShown_; }
 
-    // --- what a person sees and does ---
-    struct ControlView {
-        platform::Hwnd handle = 0;
-        platform::ControlKind kind = platform::ControlKind::StaticText;
-        std::wstring text;
-        platform::Rect rect;
-        bool visible = true;
-        bool enabled = true;
-    };
+    // --- what a person sees ---
+    using ControlView = device::ControlView;
     // The dialogs being shown, the newest first.
     [[nodiscard]] std::vector<platform::Hwnd> dialogs() const;
     [[nodiscard]] std::optional<platform::Rect> dialogRect(platform::Hwnd dialog) const;
+    [[nodiscard]] std::wstring dialogTitle(platform::Hwnd dialog);
     [[nodiscard]] bool isVisible(platform::Hwnd window) const;
     // The controls of a dialog in creation order.
     [[nodiscard]] std::vector<ControlView> controls(platform::Hwnd dialog);
+    [[nodiscard]] std::optional<ControlView> control(platform::Hwnd control);
     // The texts of the visible controls in creation order.
     [[nodiscard]] std::vector<std::wstring> shownTexts(platform::Hwnd dialog);
-    // Taps the visible, enabled push button showing the text in a visible dialog: its dialog
-    // gets WM_COMMAND with the button's handle. false when there is no such button.
-    bool tapButton(platform::Hwnd dialog, std::wstring_view text);
-    // Taps what lies at a point of the screen in the dialog: the visible push button there.
-    // false when there is none.
-    bool tapAt(platform::Hwnd dialog, platform::Point screenPoint);
-    // Taps one control of a dialog the same way.
-    bool tapControl(platform::Hwnd dialog, platform::Hwnd control);
+    // The SHFS_* flags the dialog last asked for; whether the input panel shows.
+    [[nodiscard]] std::uint32_t fullScreenFlags(platform::Hwnd dialog) const;
+    [[nodiscard]] bool inputPanelShown() const { return inputPanelShown_; }
     // The dialog drawn as it shows now.
     [[nodiscard]] Image render(platform::Hwnd dialog);
+
+    // --- what a person does ---
+    // Every action first checks that a person could do it now; nullopt when one could. What a
+    // person would notice first is told: hidden, off the screen, covered, then greyed out.
+    // A control can be acted on when it and its dialog are shown, it is enabled, some of it
+    // lies on the screen inside its dialog, and no newer dialog covers that part.
+    [[nodiscard]] std::optional<ActionRefusal> refusal(platform::Hwnd control);
+    // Taps the control as a person does: a push button sends BN_CLICKED; a check box flips
+    // (automatic ones) and sends BN_CLICKED; an edit field, list or tree takes the focus; a
+    // combo box opens its drop-down (or closes it: CBN_SELENDCANCEL, CBN_CLOSEUP).
+    std::optional<ActionRefusal> tap(platform::Hwnd control);
+    // Taps the point of the screen: the newest shown dialog under it takes the tap, on the first
+    // control in creation order under it that takes taps (static texts and group boxes do not).
+    std::optional<ActionRefusal> tapAt(platform::Point screenPoint);
+    // Taps the visible, enabled push button showing the text in a visible dialog. false when
+    // there is no such button a person could tap.
+    bool tapButton(platform::Hwnd dialog, std::wstring_view text);
+    bool tapControl(platform::Hwnd dialog, platform::Hwnd control);
+    // Taps a check box until it shows the state.
+    std::optional<ActionRefusal> check(platform::Hwnd checkBox, int state);
+    // Opens the combo box's list, picks the entry and closes it: CBN_DROPDOWN, CBN_SELCHANGE
+    // when the selection changed, CBN_SELENDOK, CBN_CLOSEUP.
+    std::optional<ActionRefusal> choose(platform::Hwnd combo, int position);
+    // Types into the focused control: an edit field (EN_CHANGE per character, EN_MAXTEXT at
+    // its limit), the field of an editable combo box (CBN_EDITCHANGE), a time picker
+    // (DTN_DATETIMECHANGE once the typed text spells a time "H:mm"). A tab moves the focus to the
+    // next control in tab order.
+    std::optional<ActionRefusal> type(std::wstring_view text);
+    // Moves the focus to the next (or previous) shown, enabled WS_TABSTOP control.
+    void tabFocus(platform::Hwnd dialog, bool backwards = false);
+    // Taps a row of a list view: it becomes selected and marked (LVN_ITEMCHANGED, NM_CLICK).
+    std::optional<ActionRefusal> selectRow(platform::Hwnd list, int row);
+    // Taps an item's expand button: TVN_ITEMEXPANDINGW (a non-zero answer keeps it as it is),
+    // then TVN_ITEMEXPANDEDW.
+    std::optional<ActionRefusal> expandItem(platform::Hwnd tree, platform::TreeItem item, bool expand = true);
+    // Taps an item: it becomes selected (TVN_SELCHANGEDW) and NM_CLICK carries the point.
+    std::optional<ActionRefusal> clickItem(platform::Hwnd tree, platform::TreeItem item);
+
+    // The toolkit's row height in lists and trees, and the list header's height.
+    [[nodiscard]] int rowHeight() const { return 16 * scale(); }
 
 private:
     struct Control {
@@ -111,6 +221,14 @@ private:
         platform::Rect rect;
         bool visible = true;
         bool enabled = true;
+        std::wstring text;
+        int check = platform::BST_UNCHECKED;
+        ComboModel combo;
+        EditModel edit;
+        ListViewModel list;
+        TreeViewModel tree;
+        std::vector<Image> pictures;
+        TimePickerModel time;
     };
     struct Dialog {
         platform::ColorScheme colors;
@@ -119,11 +237,32 @@ private:
         bool visible = true;
         std::optional<std::int64_t> endCode;
         std::vector<platform::Hwnd> controls;
+        platform::Hwnd focus = 0;
         std::uint32_t fullScreenFlags = 0;
     };
+    // An action of the tool, done after its message was answered.
+    struct Action {
+        std::function<void()> run;
+        bool settled = false;
+    };
+
     platform::LResult dispatch(platform::Hwnd window, std::uint32_t message, platform::WParam wParam,
                                platform::LParam lParam);
-    void drawText(Image& image, platform::Rect rect, const std::wstring& text, bool centred, platform::ColorRef color);
+    platform::LResult toolMessage(platform::Hwnd dialog, std::uint32_t message, platform::WParam wParam,
+                                  platform::LParam lParam);
+    platform::LResult queueAction(platform::Hwnd dialog, std::optional<ActionRefusal> refused, std::function<void()> run);
+    void settleRunningActions();
+    [[nodiscard]] Control* find(platform::Hwnd control, platform::ControlKind kind);
+    [[nodiscard]] Control* find(platform::Hwnd control);
+    void command(platform::Hwnd control, std::uint32_t code);
+    platform::LResult notify(platform::Hwnd control, platform::Notification notification);
+    void syncTitle(platform::Hwnd control);
+    void moveFocusFrom(platform::Hwnd control);
+    [[nodiscard]] bool takesFocus(const Control& control) const;
+    [[nodiscard]] std::optional<platform::Rect> tappableArea(platform::Hwnd control, std::optional<ActionRefusal>& refusal);
+    [[nodiscard]] platform::Point treeItemPoint(const Control& tree, platform::TreeItem item) const;
+    [[nodiscard]] int visibleRows(const Control& control) const;
+    bool tapInside(platform::Hwnd control, platform::Point local);
 
     platform::WindowStation& windows_;
     platform::MessageLoop& loop_;
@@ -137,9 +276,15 @@ private:
     platform::Picture nextPicture_ = 1;
     WindowPlaces* places_ = nullptr;
     bool inputPanelShown_ = false;
+    std::map<std::int64_t, Action> actions_;
+    std::int64_t nextAction_ = 1;
+    std::vector<std::int64_t> runningActions_;
     // The image a dialog's WM_PAINT draws into, with the dialog's origin.
     Image* painting_ = nullptr;
     platform::Hwnd paintingWindow_ = 0;
 };
+
+// The window class of a control kind ("Button", "COMBOBOX", ...).
+[[nodiscard]] const wchar_t* controlClassName(platform::ControlKind kind);
 
 }  // namespace cwx::device
