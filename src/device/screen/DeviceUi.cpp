@@ -146,10 +146,6 @@ LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LP
         std::filesystem::create_directories(snapshotFolder_, error);
         return writeFrameFile(render(window), snapshotFolder_ / (std::to_string(window) + ".frame")) ? 1 : 0;
     }
-    if (message == WM_CWX_TAP_AT) {
-        auto point = std::uint64_t(lParam);
-        return tapAt({int(std::int32_t(point & 0xFFFFFFFFu)), int(std::int32_t(point >> 32))}) ? 0 : 1;
-    }
     if (message >= kToolMessageFirst && message <= kToolMessageLast)
         return toolMessage(window, message, wParam, lParam);
     // WM_NOTIFY carries a pointer: only the toolkit's own controls send it, never the station.

@@ -24,10 +24,8 @@ namespace cwx::device {
 
 // Sent to a shown top-level window by whoever composes the whole screen: the owner writes the
 // window as drawn now to <snapshot folder>/<handle>.frame (FrameFile.h) and answers 1.
-inline constexpr std::uint32_t WM_CWX_FRAME = 0x7F03;
-// Posted to a shown dialog by the screen viewer: the owner taps what lies at the screen point
-// whose x and y are lParam's low and high 32 bits, as tapAt does.
-inline constexpr std::uint32_t WM_CWX_TAP_AT = 0x7F04;
+// In the range of the tool messages (ToolMessages.h), which no dialog uses.
+inline constexpr std::uint32_t WM_CWX_FRAME = 0xBF03;
 
 struct ScreenMetrics {
     int width = 240;

@@ -26,18 +26,14 @@ inline constexpr wchar_t kSipButtonClass[] = L"MS_SIPBUTTON";
 inline constexpr wchar_t kInputPanelClass[] = L"SipWndClass";
 inline constexpr wchar_t kPhoneClass[] = L"MSPhoneWnd";
 
-// WM_CWX_TAP_AT (DeviceUi.h) reaches the shell's windows too: the viewer posts it to the
+// WM_CWX_TAP_AT (ToolMessages.h) reaches the shell's windows too: the viewer posts it to the
 // topmost window at the point, whoever owns it, and never waits for the owner.
-[[nodiscard]] inline platform::LParam packPoint(int x, int y) {
-    return platform::LParam((std::uint64_t(std::uint32_t(y)) << 32) | std::uint32_t(x));
-}
 [[nodiscard]] inline platform::Point unpackPoint(platform::LParam lParam) {
     return {int(std::int32_t(std::uint64_t(lParam) & 0xFFFFFFFFu)), int(std::int32_t(std::uint64_t(lParam) >> 32))};
 }
 
-// Posted to the window in front by the input panel: type the character (wParam) into the
-// focused control, as a key of the panel does.
-inline constexpr std::uint32_t WM_CWX_TYPE = 0x7F05;
+// The input panel posts WM_CWX_TYPE (ToolMessages.h) to the window in front: the character
+// (wParam) is typed into the focused control, as a key of the panel does.
 
 // The taskbar's height at 96 DPI, doubled from 192 DPI on, like the input-panel button's bar.
 inline constexpr int kShellBarHeight = 26;
