@@ -1,6 +1,7 @@
 #include "device/screen/DeviceUi.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "device/screen/FrameFile.h"
 
@@ -14,36 +15,36 @@ using platform::Rect;
 using platform::WParam;
 
 namespace {
-constexpr ColorRef kMagenta = 0xFF00FF;
-constexpr ColorRef kWhite = 0xFFFFFF;
-constexpr ColorRef kBlack = 0x000000;
 constexpr ColorRef kGreyText = 0x808080;
-// One character cell of the drawn text.
-constexpr int kCellWidth = 6;
-constexpr int kGlyphWidth = 5;
-constexpr int kGlyphHeight = 7;
 // The taskbar's height at 96 DPI.
 constexpr int kTaskbarHeight = 26;
 
 WindowPlace placeOf(Rect rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
-// The built-in mode picture: a white square with cut corners on magenta, with one black bar
-// per mode number as its glyph.
-Image builtInPicture(int mode, int size) {
-    Image image(size, size, kMagenta);
-    int inset = size / 16;
-    image.fill({inset + 1, inset, size - 2 * inset - 2, size - 2 * inset}, kWhite);
-    image.fill({inset, inset + 1, size - 2 * inset, size - 2 * inset - 2}, kWhite);
-    int bar = std::max(1, size / 32);
-    for (int n = 0; n < mode; ++n)
-        image.fill({size / 4, size / 5 + n * 3 * bar, size / 2, bar * 2}, kBlack);
-    return image;
-}
 }  // namespace
 
 DeviceUi::DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, platform::FileSystem& files,
                    ScreenMetrics screen, std::filesystem::path snapshotFolder)
     : windows_(windows), loop_(loop), files_(files), screen_(screen), snapshotFolder_(std::move(snapshotFolder)) {}
+
+void DeviceUi::setScreen(ScreenMetrics screen) {
+    if (screen.dpi != screen_.dpi) {
+        font_.reset();
+        fontError_.clear();
+    }
+    screen_ = screen;
+}
+
+ScreenFont* DeviceUi::font() {
+    if (font_ || !fontError_.empty())
+        return font_.get();
+    FontLocation location = locateScreenFont();
+    if (location.file.empty())
+        fontError_ = location.error;
+    else
+        font_ = ScreenFont::open(location.file, screen_.dpi, fontError_);
+    return font_.get();
+}
 
 int DeviceUi::deviceCaps(int index) {
     return index == platform::LOGPIXELSX || index == platform::LOGPIXELSY ? screen_.dpi : 0;
@@ -97,6 +98,10 @@ LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LP
     if (message == WM_CWX_SNAPSHOT) {
         if (snapshotFolder_.empty())
             return 0;
+        if (font() == nullptr) {
+            std::cerr << "cannot draw the screen: " << fontError_ << "\n";
+            return 0;
+        }
         std::error_code error;
         std::filesystem::create_directories(snapshotFolder_, error);
         return savePng(render(window), snapshotFolder_ / (std::to_string(window) + ".png")) ? 1 : 0;
@@ -208,11 +213,10 @@ std::uint32_t DeviceUi::fullScreenFlags(Hwnd dialog) const {
 }
 
 platform::Picture DeviceUi::loadImageFile(std::wstring_view path) {
-    // The headless screen decodes BMP only so far; other formats read as not decodable.
     auto bytes = files_.readFile(path);
     if (!bytes)
         return 0;
-    auto image = decodeBmp(*bytes);
+    auto image = decodePicture(*bytes);
     if (!image)
         return 0;
     platform::Picture picture = nextPicture_++;
@@ -220,20 +224,20 @@ platform::Picture DeviceUi::loadImageFile(std::wstring_view path) {
     return picture;
 }
 
+void DeviceUi::addResources(std::span<const platform::Resource> resources) {
+    for (const platform::Resource& resource : resources)
+        resources_[resource.id] = resource.bytes;
+}
+
 platform::Picture DeviceUi::loadImageResource(int id) {
-    int size = 0;
-    int mode = 0;
-    if (id >= 117 && id <= 123) {
-        size = 32;
-        mode = id - 116;
-    } else if (id >= 124 && id <= 130) {
-        size = 64;
-        mode = id - 123;
-    } else {
+    auto found = resources_.find(id);
+    if (found == resources_.end())
         return 0;
-    }
+    auto image = decodePicture(found->second);
+    if (!image)
+        return 0;
     platform::Picture picture = nextPicture_++;
-    pictures_[picture] = builtInPicture(mode, size);
+    pictures_[picture] = std::move(*image);
     return picture;
 }
 
@@ -251,7 +255,7 @@ bool DeviceUi::drawPicture(Hwnd window, platform::Picture picture, int x, int y)
     const Image& source = found->second;
     for (int py = 0; py < source.height; ++py)
         for (int px = 0; px < source.width; ++px)
-            if (source.at(px, py) != kMagenta)
+            if (source.at(px, py) != kTransparent)
                 painting_->set(x + px, y + py, source.at(px, py));
     return true;
 }
@@ -326,17 +330,6 @@ bool DeviceUi::tapControl(Hwnd dialog, Hwnd control) {
     return true;
 }
 
-void DeviceUi::drawText(Image& image, Rect rect, const std::wstring& text, bool centred, ColorRef color) {
-    int width = int(text.size()) * kCellWidth;
-    int x = centred ? rect.x + (rect.width - width) / 2 : rect.x + 2;
-    int y = rect.y + std::max(0, (rect.height - kGlyphHeight) / 2);
-    for (wchar_t c : text) {
-        if (c != L' ' && x + kGlyphWidth <= rect.x + rect.width)
-            image.fill({x, y, kGlyphWidth, kGlyphHeight}, color);
-        x += kCellWidth;
-    }
-}
-
 Image DeviceUi::render(Hwnd dialog) {
     auto found = dialogs_.find(dialog);
     if (found == dialogs_.end())
@@ -348,11 +341,15 @@ Image DeviceUi::render(Hwnd dialog) {
         if (!control.visible)
             continue;
         ColorRef text = control.enabled ? d.colors.text : kGreyText;
-        bool centred = control.kind == platform::ControlKind::PushButton || (control.style & platform::SS_CENTER) != 0;
+        bool button = control.kind == platform::ControlKind::PushButton;
         image.fill(control.rect, d.colors.background);
-        if (control.kind == platform::ControlKind::PushButton)
+        if (button)
             image.frame(control.rect, text);
-        drawText(image, control.rect, windows_.getWindowText(handle), centred, text);
+        // A push button's one line is centred both ways; a static text wraps from its top.
+        TextLayout layout{button || (control.style & platform::SS_CENTER) != 0 ? TextAlign::Centre : TextAlign::Left,
+                          button ? TextVertical::Middle : TextVertical::Top, !button};
+        if (ScreenFont* painter = font())
+            painter->draw(image, control.rect, windows_.getWindowText(handle), text, layout);
     }
     painting_ = &image;
     paintingWindow_ = dialog;

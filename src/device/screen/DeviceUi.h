@@ -3,11 +3,14 @@
 // display, hardware keys and power (Display, Keyboard, Power). Uses only the core.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "device/screen/Image.h"
+#include "device/screen/PictureFiles.h"
+#include "device/screen/ScreenFont.h"
 #include "device/station/WindowPlaces.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageLoop.h"
@@ -36,9 +39,8 @@ struct ScreenMetrics {
 
 // The headless screen: dialogs and controls are windows of the given station; their model
 // (position, visibility, enabled state, colours) lives here and is drawn into images. Text is
-// drawn as one solid cell per character, in the text colour, which keeps positions and
-// colours checkable without a font. The user operations act as a person does and send
-// exactly what a real tap sends.
+// drawn with the screen font (ScreenFont), opened at the screen's DPI when first needed. The
+// user operations act as a person does and send exactly what a real tap sends.
 class DeviceUi final : public platform::Ui {
 public:
     // Picture files are read through files.
@@ -59,13 +61,18 @@ public:
     bool setFullScreen(platform::Hwnd dialog, std::uint32_t flags) override;
     bool showInputPanel(platform::ShowCommand command) override;
     platform::Picture loadImageFile(std::wstring_view path) override;
+    void addResources(std::span<const platform::Resource> resources) override;
     platform::Picture loadImageResource(int id) override;
     std::optional<platform::Rect> pictureSize(platform::Picture picture) override;
     bool drawPicture(platform::Hwnd window, platform::Picture picture, int x, int y) override;
     void releasePicture(platform::Picture picture) override;
 
     // Another screen (tests of other sizes and densities).
-    void setScreen(ScreenMetrics screen) { screen_ = screen; }
+    void setScreen(ScreenMetrics screen);
+    // The text painter at the screen's DPI, opened at the first call; nullptr when the font
+    // cannot be opened, with the reason in fontError().
+    [[nodiscard]] ScreenFont* font();
+    [[nodiscard]] const std::string& fontError() const { return fontError_; }
     // Where the places, visibility and full-screen flags of the dialogs are told, so that the
     // whole screen can be composed (the device's window station); none by default.
     void reportPlacesTo(WindowPlaces* places) { places_ = places; }
@@ -123,17 +130,19 @@ private:
     };
     platform::LResult dispatch(platform::Hwnd window, std::uint32_t message, platform::WParam wParam,
                                platform::LParam lParam);
-    void drawText(Image& image, platform::Rect rect, const std::wstring& text, bool centred, platform::ColorRef color);
 
     platform::WindowStation& windows_;
     platform::MessageLoop& loop_;
     platform::FileSystem& files_;
     ScreenMetrics screen_;
+    std::unique_ptr<ScreenFont> font_;
+    std::string fontError_;
     std::filesystem::path snapshotFolder_;
     std::map<platform::Hwnd, Dialog> dialogs_;
     std::vector<platform::Hwnd> order_;  // dialogs, oldest first
     std::map<platform::Hwnd, Control> controls_;
     std::map<platform::Picture, Image> pictures_;
+    std::map<int, std::string_view> resources_;
     platform::Picture nextPicture_ = 1;
     WindowPlaces* places_ = nullptr;
     bool inputPanelShown_ = false;
