@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -157,6 +158,12 @@ struct Notification {
 }
 
 
+// One of the program's built-in resources: a picture file's bytes (PNG or BMP) under its id.
+struct Resource {
+    int id = 0;
+    std::string_view bytes;
+};
+
 // The phone's dialogs and controls. A dialog is a top-level window of the window station,
 // titled by its caption, so other processes find it and send it messages; its procedure gets
 // WM_INITDIALOG first, then every message sent or posted to it. Controls are child windows
@@ -281,6 +288,9 @@ public:
 
     // Loads a BMP, GIF, JPEG or PNG file at a device path; 0 when it does not decode.
     [[nodiscard]] virtual Picture loadImageFile(std::wstring_view path) = 0;
+    // Gives the UI the program's built-in resources, found by loadImageResource afterwards. The
+    // bytes are the program's own and outlive the UI; a later id replaces an earlier one.
+    virtual void addResources(std::span<const Resource> resources) = 0;
     // One of the program's built-in pictures by resource id; 0 when there is none.
     [[nodiscard]] virtual Picture loadImageResource(int id) = 0;
     // Width and height in pixels; nullopt for no picture.

@@ -9,6 +9,7 @@
 #include "store/SettingsFiles.h"
 #include "store/TagFile.h"
 #include "store/WideText.h"
+#include "ui/BuiltInResources.h"
 #include "ui/ModeMenu.h"
 #include "ui/ModePicker.h"
 #include "watcher/PhoneWatcher.h"
@@ -22,6 +23,7 @@ Program::Program(platform::Platform& platform, DeviceSettings& settings, std::os
 int Program::run(const std::vector<std::wstring>& words) {
     prepareFirstRun(platform_);
     folder_ = installFolder(platform_.processes.moduleFileName());
+    platform_.ui.addResources(builtInResources());
 
     RoleChoice choice = chooseRole(words);
     switch (choice.role) {

@@ -23,6 +23,34 @@ constexpr platform::ColorRef kText = 0xF9EFDF;
 
 class HeadlessScreenTest : public UiFixture {};
 
+// The bounding box of the pixels inside area that are not the background.
+platform::Rect inkInside(const device::Image& image, platform::Rect area) {
+    int left = area.x + area.width, top = area.y + area.height, right = -1, bottom = -1;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            if (image.at(x, y) != kBackground) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? platform::Rect{} : platform::Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// True when a pixel of area is the colour or within a few steps of it in every channel (the
+// strokes' cores; their edges blend into the background).
+bool holds(const device::Image& image, platform::Rect area, platform::ColorRef color) {
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(int((image.at(x, y) >> shift) & 0xFF) - int((color >> shift) & 0xFF)) <= 24;
+            if (near)
+                return true;
+        }
+    return false;
+}
+
 TEST_F(HeadlessScreenTest, TheMenuIsDrawnInTheSchemeColoursWithTextInsideItsButtons) {
     for (int mode = 1; mode <= 5; ++mode)
         nameMode(mode, L"Mode " + std::to_wstring(mode));
@@ -33,14 +61,19 @@ TEST_F(HeadlessScreenTest, TheMenuIsDrawnInTheSchemeColoursWithTextInsideItsButt
     ASSERT_EQ(shot.width, 130);
     ASSERT_EQ(shot.height, 22 * 5 + 56);
     EXPECT_EQ(shot.at(1, 1), kBackground);
-    // "Settings" (8 cells of 6 pixels) centred in its button at (15, 120) sized 100 x 18.
-    const int textLeft = 15 + (100 - 8 * 6) / 2;
-    const int textTop = 120 + (18 - 7) / 2;
-    EXPECT_EQ(shot.at(textLeft + 1, textTop + 3), kText);
-    EXPECT_EQ(shot.at(textLeft + 5, textTop + 3), kBackground) << "the gap between two letters";
+    // "Settings" in the screen font, centred in its button at (15, 120) sized 100 x 18.
+    device::ScreenFont* font = test.ui.font();
+    ASSERT_NE(font, nullptr) << test.ui.fontError();
+    platform::Rect label = inkInside(shot, {16, 121, 98, 16});
+    EXPECT_NEAR(label.width, font->measure(L"Settings"), 2);
+    EXPECT_NEAR(label.x - 16, 16 + 98 - (label.x + label.width), 3) << "centred across";
+    EXPECT_NEAR(label.y - 121, 121 + 16 - (label.y + label.height), 4) << "centred down";
+    EXPECT_TRUE(holds(shot, label, kText)) << "strokes in the text colour";
     EXPECT_EQ(shot.at(15, 125), kText) << "the button's frame";
-    // The disabled default's label is not in the text colour.
-    EXPECT_NE(shot.at(15 + (100 - 6 * 6) / 2 + 1, 5 + 5), kText);
+    // The disabled default's label is drawn, but not in the text colour.
+    platform::Rect disabled = inkInside(shot, {16, 6, 98, 16});
+    EXPECT_GT(disabled.width, 0);
+    EXPECT_FALSE(holds(shot, disabled, kText));
 }
 
 TEST_F(HeadlessScreenTest, ThePickerPaintsTheBuiltInPictureWithoutItsMagenta) {
@@ -54,9 +87,27 @@ TEST_F(HeadlessScreenTest, ThePickerPaintsTheBuiltInPictureWithoutItsMagenta) {
     EXPECT_EQ(shot.at(60, 5), kBackground) << "above the name";
 }
 
-TEST(HeadlessScreenPng, ASavedScreenIsAnRgbPng) {
+TEST_F(HeadlessScreenTest, BuiltInPicturesComeFromTheProgramsResources) {
+    TestPlatform fresh;
+    EXPECT_EQ(fresh.ui.loadImageResource(117), 0u) << "nothing before the program gives its resources";
+    platform::Picture small = test.ui.loadImageResource(117);
+    platform::Picture large = test.ui.loadImageResource(130);
+    ASSERT_NE(small, 0u);
+    ASSERT_NE(large, 0u);
+    EXPECT_EQ(test.ui.pictureSize(small), (platform::Rect{0, 0, 32, 32}));
+    EXPECT_EQ(test.ui.pictureSize(large), (platform::Rect{0, 0, 64, 64}));
+    EXPECT_EQ(test.ui.loadImageResource(131), 0u);
+    const std::string broken = "not a picture";
+    const platform::Resource replaced[] = {{117, broken}};
+    test.ui.addResources(replaced);
+    EXPECT_EQ(test.ui.loadImageResource(117), 0u) << "a resource that does not decode loads nothing";
+    test.ui.releasePicture(small);
+    test.ui.releasePicture(large);
+}
+
+TEST(HeadlessScreenPng, ASavedScreenIsACompressedRgbPngThatReadsBack) {
     device::test::TempFolder temp;
-    device::Image image(3, 2, kBackground);
+    device::Image image(240, 320, kBackground);
     image.set(2, 1, kText);
     ASSERT_TRUE(device::savePng(image, temp.path() / "shot.png"));
     std::ifstream in(temp.path() / "shot.png", std::ios::binary);
@@ -64,11 +115,12 @@ TEST(HeadlessScreenPng, ASavedScreenIsAnRgbPng) {
     ASSERT_GT(bytes.size(), 33u);
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(bytes.substr(12, 4), "IHDR");
-    EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\0\3\0\0\0\2", 8));
-    // Last pixel of the stored (uncompressed) rows: red, green, blue of the text colour.
-    auto idat = bytes.find("IDAT");
-    ASSERT_NE(idat, std::string::npos);
-    EXPECT_EQ(bytes.substr(idat + 4 + 2 + 5 + 10 + 1 + 6, 3), "\xDF\xEF\xF9");
+    EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\0\xF0\0\0\x01\x40", 8));
+    EXPECT_EQ(bytes.substr(24, 2), std::string("\x08\x02", 2)) << "8-bit RGB";
+    EXPECT_LT(bytes.size(), 4000u) << "compressed";
+    auto back = device::decodePng(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixels, image.pixels);
 }
 
 // The menu on a real device: a window of its station that findTopLevelWindow finds, tapped
@@ -79,6 +131,7 @@ TEST(HeadlessScreenDevice, TheMenuIsAStationWindowAndATapChoosesAMode) {
     ASSERT_TRUE(opened);
     platform::Platform& platform = opened->platform();
     prepareFirstRun(platform);
+    platform.ui.addResources(builtInResources());
     PlatformDeviceSettings settings(platform);
     UiContext context{platform, settings, installFolder(platform.processes.moduleFileName())};
     {

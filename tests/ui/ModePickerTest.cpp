@@ -1,6 +1,7 @@
 #include "ui/ModePicker.h"
 
 #include "UiFixture.h"
+#include "device/screen/PictureFiles.h"
 
 namespace cwx::test {
 namespace {
@@ -185,6 +186,24 @@ TEST_F(ModePickerTest, ModeOnesPictureFileSetsTheLayoutAndEachModeDrawsItsOwnPic
         EXPECT_EQ(nameRect.x, 120);
         EXPECT_EQ(shot.at(13, 26), c.shown) << "mode " << std::string(c.mode.begin(), c.mode.end());
     }
+}
+
+TEST_F(ModePickerTest, PictureFilesOfEveryFormatAreReadAndOneThatDoesNotDecodeIsPassedOver) {
+    const std::wstring icons = std::wstring(kFolder) + L"\\CWXIcons\\";
+    device::Image red(48, 40, 0x0000FF);
+    red.fill({0, 0, 4, 4}, device::kTransparent);
+    test.files.put(icons + L"1.jpg", "\xFF\xD8\xFF broken");
+    test.files.put(icons + L"1.png", device::encodePng(red));
+    setGlobal(L"DefaultMode", L"1");
+    device::Image shot;
+    whileShown([&](Hwnd dialog) {
+        shownRect = *test.ui.dialogRect(dialog);
+        shot = test.ui.render(dialog);
+    });
+    ModePicker(context).show();
+    EXPECT_EQ(shownRect.width, 48 + 90) << "laid out on the PNG's width";
+    EXPECT_EQ(shot.at(10 + 20, 10 + 20), 0x0000FFu) << "the PNG drawn at (10, 10)";
+    EXPECT_EQ(shot.at(10 + 1, 10 + 1), shot.at(1, 1)) << "its magenta corner left out";
 }
 
 }  // namespace

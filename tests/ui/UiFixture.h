@@ -9,6 +9,7 @@
 #include "store/SettingsFiles.h"
 #include "store/TagFile.h"
 #include "support/RecordingPlatform.h"
+#include "ui/BuiltInResources.h"
 #include "ui/DialogFramework.h"
 
 namespace cwx::test {
@@ -24,6 +25,7 @@ protected:
         test.registry.put(platform::RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume",
                           platform::dwordValue(0));
         prepareFirstRun(test.platform);
+        test.ui.addResources(builtInResources());
     }
 
     // Called with the newest dialog each time a modal loop waits.

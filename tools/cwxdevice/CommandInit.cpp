@@ -37,9 +37,10 @@ int runInit(CommandContext& context, const std::vector<std::string>& args) {
             return context.failure("cannot read the profile " + *profileFile);
         std::ostringstream text;
         text << in.rdbuf();
-        auto parsed = device::parseProfile(text.str());
+        std::string error;
+        auto parsed = device::parseProfile(text.str(), &error);
         if (!parsed)
-            return context.failure("the profile " + *profileFile + " has a bad line");
+            return context.failure("the profile " + *profileFile + " is refused: " + error);
         profile = std::move(*parsed);
     }
     if (force && repair)

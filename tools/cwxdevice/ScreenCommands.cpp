@@ -237,6 +237,8 @@ int screenshotRun(CommandContext& context, const std::vector<std::string>& args)
     platform::Hwnd dialog = dialogTitled(context, *device, args[0]);
     if (dialog == 0)
         return exitFailure;
+    if (auto font = device::locateScreenFont(); font.file.empty())
+        return context.failure(font.error);
     std::filesystem::path target = args[1];
     // Only a new file or a regular one is replaced: a folder, a device or a link to one is not
     // a picture file.

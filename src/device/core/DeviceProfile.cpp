@@ -88,10 +88,17 @@ DeviceProfile DeviceProfile::pocketPcPhone() {
     return profile;
 }
 
-std::optional<DeviceProfile> parseProfile(std::string_view text) {
+std::optional<DeviceProfile> parseProfile(std::string_view text, std::string* error) {
     DeviceProfile profile = DeviceProfile::pocketPcPhone();
     bool sawLine = false, sawPhone = false, sawNotification = false;
+    int lineNumber = 0;
+    auto refuse = [error](std::string message) {
+        if (error != nullptr)
+            *error = std::move(message);
+        return std::nullopt;
+    };
     while (!text.empty()) {
+        ++lineNumber;
         auto end = text.find('\n');
         std::string_view line = trim(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -99,7 +106,7 @@ std::optional<DeviceProfile> parseProfile(std::string_view text) {
             continue;
         auto equals = line.find('=');
         if (equals == std::string_view::npos)
-            return std::nullopt;
+            return refuse("line " + std::to_string(lineNumber) + ": \"name = value\" expected");
         std::string_view name = trim(line.substr(0, equals));
         std::string_view value = trim(line.substr(equals + 1));
 
@@ -159,8 +166,17 @@ std::optional<DeviceProfile> parseProfile(std::string_view text) {
             ok = setFlag(profile.radioOn);
         }
         if (!ok)
-            return std::nullopt;
+            return refuse("line " + std::to_string(lineNumber) + ": bad value for " + std::string(name));
     }
+    auto outside = [](int value, int low, int high) { return value < low || value > high; };
+    if (outside(profile.screenWidth, kMinScreenSide, kMaxScreenSide) ||
+        outside(profile.screenHeight, kMinScreenSide, kMaxScreenSide))
+        return refuse("the screen of " + std::to_string(profile.screenWidth) + " x " +
+                      std::to_string(profile.screenHeight) + " pixels cannot be shown: each side must be " +
+                      std::to_string(kMinScreenSide) + " to " + std::to_string(kMaxScreenSide) + " pixels");
+    if (outside(profile.screenDpi, kMinScreenDpi, kMaxScreenDpi))
+        return refuse("screenDpi " + std::to_string(profile.screenDpi) + " cannot be shown: it must be " +
+                      std::to_string(kMinScreenDpi) + " to " + std::to_string(kMaxScreenDpi));
     return profile;
 }
 

@@ -63,7 +63,14 @@ struct DeviceProfile {
 // Flags are 1/0 or true/false; numbers decimal or 0x hex. When a text holds any line, phone or
 // notification, it replaces the default list of that kind. Unknown names are ignored; a bad
 // value gives nullopt. Names not given keep the default profile's values.
-[[nodiscard]] std::optional<DeviceProfile> parseProfile(std::string_view text);
+// The screen must be one a phone can have: each side kMinScreenSide to kMaxScreenSide pixels,
+// the DPI kMinScreenDpi to kMaxScreenDpi; anything else is refused with a message.
+// error (when given) receives what is wrong, with the line number of a bad line.
+inline constexpr int kMinScreenSide = 64;
+inline constexpr int kMaxScreenSide = 4096;
+inline constexpr int kMinScreenDpi = 48;
+inline constexpr int kMaxScreenDpi = 960;
+[[nodiscard]] std::optional<DeviceProfile> parseProfile(std::string_view text, std::string* error = nullptr);
 // Writes every field; the SIM's PIN only as "simPinHash".
 [[nodiscard]] std::string formatProfile(const DeviceProfile& profile);
 

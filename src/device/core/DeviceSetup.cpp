@@ -179,9 +179,10 @@ std::optional<DeviceProfile> readProfileFile(const fs::path& file, std::string* 
     }
     std::ostringstream text;
     text << in.rdbuf();
-    auto profile = parseProfile(text.str());
+    std::string detail;
+    auto profile = parseProfile(text.str(), &detail);
     if (!profile && why)
-        *why = file.string() + ": not a device profile";
+        *why = file.string() + ": not a device profile: " + detail;
     return profile;
 }
 

@@ -29,10 +29,16 @@ void drawTransparent(Image& image, const Image& picture, int x, int y) {
                 image.set(x + px, y + py, picture.at(px, py));
 }
 
-ControlPainter::ControlPainter(Image& image, platform::ColorScheme colors, int scale)
-    : image_(image), colors_(colors), scale_(scale) {}
+ControlPainter::ControlPainter(Image& image, platform::ColorScheme colors, int scale, ScreenFont* font)
+    : image_(image), colors_(colors), scale_(scale), font_(font) {}
 
 void ControlPainter::text(Rect rect, std::wstring_view text, Align align, ColorRef color) {
+    if (font_) {
+        Rect inner{rect.x + 2, rect.y, std::max(0, rect.width - 4), rect.height};
+        font_->draw(image_, inner, text, color,
+                    TextLayout{align == Align::Centre ? TextAlign::Centre : TextAlign::Left, TextVertical::Middle, false});
+        return;
+    }
     int width = int(text.size()) * kCellWidth;
     int x = align == Align::Centre ? rect.x + (rect.width - width) / 2 : rect.x + 2;
     int y = rect.y + std::max(0, (rect.height - kGlyphHeight) / 2);
@@ -46,10 +52,17 @@ void ControlPainter::text(Rect rect, std::wstring_view text, Align align, ColorR
 void ControlPainter::paint(const ControlView& control, const std::vector<Image>& pictures) {
     ColorRef ink = control.enabled ? colors_.text : kGreyText;
     switch (control.kind) {
-    case ControlKind::StaticText:
+    case ControlKind::StaticText: {
         image_.fill(control.rect, colors_.background);
-        text(control.rect, control.text, (control.style & platform::SS_CENTER) ? Align::Centre : Align::Left, ink);
+        bool centred = (control.style & platform::SS_CENTER) != 0;
+        // A static text wraps inside its area from the top.
+        if (font_)
+            font_->draw(image_, control.rect, control.text, ink,
+                        TextLayout{centred ? TextAlign::Centre : TextAlign::Left, TextVertical::Top, true});
+        else
+            text(control.rect, control.text, centred ? Align::Centre : Align::Left, ink);
         break;
+    }
     case ControlKind::PushButton: button(control, ink); break;
     case ControlKind::CheckBox: checkBox(control, ink); break;
     case ControlKind::GroupBox: image_.frame(control.rect, colors_.text); break;

@@ -4,17 +4,19 @@
 
 #include "device/screen/DeviceUi.h"
 #include "device/screen/Image.h"
+#include "device/screen/ScreenFont.h"
 
 namespace cwx::device {
 
 // Draws controls as they show into a dialog's image: only from what a ControlView tells, so
 // drawing stays apart from the controls' model. Buttons, check boxes, group boxes and static
 // texts take the dialog's colours; edit fields, lists, trees and pickers the system's (black
-// on white). Text is drawn as one solid cell per character, which keeps positions and colours
-// checkable without a font.
+// on white). Text is drawn with the screen font; without one (a device without the font
+// installed) as one solid cell per character, so that positions and colours still show.
 class ControlPainter {
 public:
-    ControlPainter(Image& image, platform::ColorScheme colors, int scale);
+    // font: borrowed, may be null.
+    ControlPainter(Image& image, platform::ColorScheme colors, int scale, ScreenFont* font = nullptr);
     // pictures: a tree view's picture list.
     void paint(const ControlView& control, const std::vector<Image>& pictures);
 
@@ -36,6 +38,7 @@ private:
     Image& image_;
     platform::ColorScheme colors_;
     int scale_;
+    ScreenFont* font_;
 };
 
 // Copies the picture to (x, y), leaving out pure magenta.

@@ -5,6 +5,7 @@
 
 #include "device/screen/ControlPainter.h"
 #include "device/screen/DialogDump.h"
+#include <iostream>
 
 #include "device/screen/FrameFile.h"
 
@@ -21,8 +22,6 @@ using platform::WParam;
 
 namespace {
 constexpr platform::ColorRef kMagenta = 0xFF00FF;
-constexpr platform::ColorRef kWhite = 0xFFFFFF;
-constexpr platform::ColorRef kBlack = 0x000000;
 // Posted by a dialog to itself: runs the tool action numbered wParam.
 constexpr std::uint32_t kRunAction = kToolMessageLast;
 // The actions kept for WM_CWX_SETTLED; older ones count as settled.
@@ -31,19 +30,6 @@ constexpr std::size_t kKeptActions = 64;
 constexpr int kTaskbarHeight = 26;
 
 WindowPlace placeOf(Rect rect) { return {rect.x, rect.y, rect.width, rect.height}; }
-
-// The built-in mode picture: a white square with cut corners on magenta, with one black bar
-// per mode number as its glyph.
-Image builtInPicture(int mode, int size) {
-    Image image(size, size, kMagenta);
-    int inset = size / 16;
-    image.fill({inset + 1, inset, size - 2 * inset - 2, size - 2 * inset}, kWhite);
-    image.fill({inset, inset + 1, size - 2 * inset, size - 2 * inset - 2}, kWhite);
-    int bar = std::max(1, size / 32);
-    for (int n = 0; n < mode; ++n)
-        image.fill({size / 4, size / 5 + n * 3 * bar, size / 2, bar * 2}, kBlack);
-    return image;
-}
 
 std::optional<Rect> intersect(Rect a, Rect b) {
     int left = std::max(a.x, b.x);
@@ -78,6 +64,25 @@ const wchar_t* controlClassName(ControlKind kind) {
 DeviceUi::DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, platform::FileSystem& files,
                    ScreenMetrics screen, std::filesystem::path snapshotFolder)
     : windows_(windows), loop_(loop), files_(files), screen_(screen), snapshotFolder_(std::move(snapshotFolder)) {}
+
+void DeviceUi::setScreen(ScreenMetrics screen) {
+    if (screen.dpi != screen_.dpi) {
+        font_.reset();
+        fontError_.clear();
+    }
+    screen_ = screen;
+}
+
+ScreenFont* DeviceUi::font() {
+    if (font_ || !fontError_.empty())
+        return font_.get();
+    FontLocation location = locateScreenFont();
+    if (location.file.empty())
+        fontError_ = location.error;
+    else
+        font_ = ScreenFont::open(location.file, screen_.dpi, fontError_);
+    return font_.get();
+}
 
 int DeviceUi::deviceCaps(int index) {
     return index == platform::LOGPIXELSX || index == platform::LOGPIXELSY ? screen_.dpi : 0;
@@ -701,11 +706,10 @@ std::optional<platform::TimeOfDay> DeviceUi::timeGet(Hwnd handle) {
 // --- pictures ---
 
 platform::Picture DeviceUi::loadImageFile(std::wstring_view path) {
-    // The headless screen decodes BMP only so far; other formats read as not decodable.
     auto bytes = files_.readFile(path);
     if (!bytes)
         return 0;
-    auto image = decodeBmp(*bytes);
+    auto image = decodePicture(*bytes);
     if (!image)
         return 0;
     platform::Picture picture = nextPicture_++;
@@ -713,20 +717,20 @@ platform::Picture DeviceUi::loadImageFile(std::wstring_view path) {
     return picture;
 }
 
+void DeviceUi::addResources(std::span<const platform::Resource> resources) {
+    for (const platform::Resource& resource : resources)
+        resources_[resource.id] = resource.bytes;
+}
+
 platform::Picture DeviceUi::loadImageResource(int id) {
-    int size = 0;
-    int mode = 0;
-    if (id >= 117 && id <= 123) {
-        size = 32;
-        mode = id - 116;
-    } else if (id >= 124 && id <= 130) {
-        size = 64;
-        mode = id - 123;
-    } else {
+    auto found = resources_.find(id);
+    if (found == resources_.end())
         return 0;
-    }
+    auto image = decodePicture(found->second);
+    if (!image)
+        return 0;
     platform::Picture picture = nextPicture_++;
-    pictures_[picture] = builtInPicture(mode, size);
+    pictures_[picture] = std::move(*image);
     return picture;
 }
 
@@ -824,7 +828,7 @@ Image DeviceUi::render(Hwnd dialog) {
         return {};
     const Dialog& d = found->second;
     Image image(d.rect.width, d.rect.height, d.colors.background);
-    ControlPainter painter(image, d.colors, scale());
+    ControlPainter painter(image, d.colors, scale(), font());
     // The first created lies on top: draw from the last.
     for (auto at = d.controls.rbegin(); at != d.controls.rend(); ++at) {
         auto view = control(*at);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "device/screen/TimePickerModel.h"
 #include "device/screen/ToolMessages.h"
 #include "device/screen/TreeViewModel.h"
+#include "device/screen/PictureFiles.h"
+#include "device/screen/ScreenFont.h"
 #include "device/station/WindowPlaces.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageLoop.h"
@@ -74,8 +77,9 @@ struct ControlView {
 };
 
 // The headless screen: dialogs and controls are windows of the given station; their model
-// (position, visibility, state, focus) lives here and is drawn into images. The user
-// operations act as a person does and send exactly what a real tap sends.
+// (position, visibility, enabled state, colours) lives here and is drawn into images. Text is
+// drawn with the screen font (ScreenFont), opened at the screen's DPI when first needed. The
+// user operations act as a person does and send exactly what a real tap sends.
 class DeviceUi final : public platform::Ui {
 public:
     // Picture files are read through files; snapshots and dumps go to snapshotFolder.
@@ -142,15 +146,22 @@ public:
     // whole screen can be composed (the device's window station); none by default.
     void reportPlacesTo(WindowPlaces* places) { places_ = places; }
     platform::Picture loadImageFile(std::wstring_view path) override;
+    void addResources(std::span<const platform::Resource> resources) override;
     platform::Picture loadImageResource(int id) override;
     std::optional<platform::Rect> pictureSize(platform::Picture picture) override;
     bool drawPicture(platform::Hwnd window, platform::Picture picture, int x, int y) override;
     void releasePicture(platform::Picture picture) override;
 
     // Another screen (tests of other sizes and densities).
-    void setScreen(ScreenMetrics screen) { screen_ = screen; }
+    void setScreen(ScreenMetrics screen);
     [[nodiscard]] const ScreenMetrics& screen() const { return screen_; }
-    // 2 from 192 DPI on, else 1: the factor of the toolkit's own sizes (rows, taskbar).
+    // The text painter at the screen's DPI, opened at the first call; nullptr when the font
+    // cannot be opened, with the reason in fontError().
+    [[nodiscard]] ScreenFont* font();
+    [[nodiscard]] const std::string& fontError() const { return fontError_; }
+    // Where the places, visibility and full-screen flags of the dialogs are told, so that the
+    // whole screen can be composed (the device's window station); none by default.
+    // 2 from 192 DPI on, else 1: the factor of the shell's own sizes (the taskbar).
     [[nodiscard]] int scale() const { return screen_.dpi >= 192 ? 2 : 1; }
 
     // --- what a person sees ---
@@ -266,11 +277,14 @@ private:
     platform::MessageLoop& loop_;
     platform::FileSystem& files_;
     ScreenMetrics screen_;
+    std::unique_ptr<ScreenFont> font_;
+    std::string fontError_;
     std::filesystem::path snapshotFolder_;
     std::map<platform::Hwnd, Dialog> dialogs_;
     std::vector<platform::Hwnd> order_;  // dialogs, oldest first
     std::map<platform::Hwnd, Control> controls_;
     std::map<platform::Picture, Image> pictures_;
+    std::map<int, std::string_view> resources_;
     platform::Picture nextPicture_ = 1;
     WindowPlaces* places_ = nullptr;
     bool inputPanelShown_ = false;

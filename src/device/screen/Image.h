@@ -1,8 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "platform/Ui.h"
@@ -27,11 +24,5 @@ struct Image {
     void fill(platform::Rect rect, platform::ColorRef color);
     void frame(platform::Rect rect, platform::ColorRef color);
 };
-
-// Reads an uncompressed BMP of 24 or 32 bits per pixel; nullopt for anything else.
-[[nodiscard]] std::optional<Image> decodeBmp(std::string_view bytes);
-
-// Writes an 8-bit RGB PNG (uncompressed deflate blocks); false when the file cannot be written.
-bool savePng(const Image& image, const std::filesystem::path& file);
 
 }  // namespace cwx::device

@@ -80,6 +80,38 @@ TEST(DeviceProfile, BadValuesAreRefused) {
     }
     const std::string goodHash = "simPinHash = " + std::string(32, 'A') + ":" + std::string(64, '0');
     EXPECT_TRUE(parseProfile(goodHash));
+    std::string error;
+    EXPECT_FALSE(parseProfile("# phone\nmodel = X\nwidcommStack = maybe", &error));
+    EXPECT_EQ(error, "line 3: bad value for widcommStack");
+}
+
+TEST(DeviceProfile, OnlyAScreenAPhoneCanHaveIsAccepted) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        const char* said;  // a part of the message
+    };
+    const Case cases[] = {
+        {"screenDpi = 0", false, "screenDpi 0"},
+        {"screenDpi = 47", false, "48 to 960"},
+        {"screenDpi = 48", true, ""},
+        {"screenDpi = 192", true, ""},
+        {"screenDpi = 960", true, ""},
+        {"screenDpi = 961", false, "screenDpi 961"},
+        {"screenWidth = 0", false, "0 x 320"},
+        {"screenHeight = 0", false, "240 x 0"},
+        {"screenWidth = 63", false, "64 to 4096"},
+        {"screenWidth = 64\nscreenHeight = 4096", true, ""},
+        {"screenHeight = 4097", false, "240 x 4097"},
+        {"screenWidth = 2000000000", false, "2000000000 x 320"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto parsed = parseProfile(c.text, &error);
+        EXPECT_EQ(parsed.has_value(), c.accepted) << c.text;
+        EXPECT_NE(error.find(c.said), std::string::npos) << c.text << ": " << error;
+        EXPECT_EQ(error.empty(), c.accepted) << c.text;
+    }
 }
 
 }  // namespace

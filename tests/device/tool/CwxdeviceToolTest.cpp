@@ -82,6 +82,11 @@ TEST_F(CwxdeviceToolTest, InitTakesAProfileAndNeedsForceToReplace) {
     std::ofstream(temp.path() / "bad.txt") << "screenWidth = wide\n";
     EXPECT_EQ(tool({"init", "--force", "--profile", (temp.path() / "bad.txt").string()}).exitCode, 1);
     EXPECT_EQ(tool({"init", "--profile", (temp.path() / "missing.txt").string()}).exitCode, 1);
+
+    std::ofstream(temp.path() / "dark.txt") << "screenDpi = 0\n";
+    auto dark = tool({"init", "--force", "--profile", (temp.path() / "dark.txt").string()});
+    EXPECT_EQ(dark.exitCode, 1);
+    EXPECT_NE(dark.err.find("screenDpi 0 cannot be shown"), std::string::npos) << dark.err;
 }
 
 TEST_F(CwxdeviceToolTest, RegSetGetDumpDelete) {
