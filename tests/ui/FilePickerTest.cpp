@@ -35,7 +35,8 @@ protected:
     Hwnd tree(Hwnd picker) { return controlsOfKind(picker, platform::ControlKind::TreeView).front().handle; }
     // The shown row of the tree whose path (texts joined by "/") is given.
     std::optional<device::ControlView::TreeRow> row(Hwnd picker, std::wstring_view path) {
-        for (const auto& shown : viewOf(tree(picker))->treeRows)
+        auto view = viewOf(tree(picker));
+        for (const auto& shown : view->treeRows)
             if (shown.path == path)
                 return shown;
         return std::nullopt;
@@ -48,8 +49,9 @@ protected:
                 path = path.empty() ? folder : path + L"/" + folder;
                 auto shown = row(picker, path);
                 ASSERT_TRUE(shown.has_value());
-                if (!shown->expanded)
+                if (!shown->expanded) {
                     ASSERT_FALSE(test.ui.expandItem(tree(picker), shown->item).has_value());
+                }
             }
             auto chosen = row(picker, path + L"/" + item);
             ASSERT_TRUE(chosen.has_value());

@@ -24,7 +24,10 @@ protected:
         TagFile file(test.files);
         return file.load(modeFilePath(kFolder, mode)) == 1 ? file.get(L"Mode Name") : L"(none)";
     }
-    std::vector<std::wstring> listed(Hwnd manage) { return test.ui.control(modeList(manage))->entries; }
+    std::vector<std::wstring> listed(Hwnd manage) {
+        auto view = test.ui.control(modeList(manage));
+        return view ? view->entries : std::vector<std::wstring>{};
+    }
 };
 
 TEST_F(ManageModesDialogTest, ListsTheModesAndAllowsDeletingOnlyFromThreeOn) {
