@@ -73,7 +73,8 @@ TEST_F(OptionsDialogTest, WithoutAWatcherOnlyTheFileChanges) {
     setGlobal(L"WatchPhone", L"0");
     withOptions([&](Hwnd options) { test.ui.check(box(options, L"Handle Phone Events"), platform::BST_CHECKED); });
     EXPECT_EQ(global(L"WatchPhone"), L"1");
-    EXPECT_LT(indexOf("sendMessage"), 0);
+    for (const std::string& call : test.log.calls)
+        EXPECT_EQ(call.find(" 1577 0 0"), std::string::npos) << call;
 }
 
 TEST_F(OptionsDialogTest, SwitchBoxesChangeOnlyTheirOwnKeyAndTellNoWatcher) {
