@@ -12,6 +12,9 @@
 #include "ui/BuiltInResources.h"
 #include "ui/ModeMenu.h"
 #include "ui/ModePicker.h"
+#include "ui/QuestionDialog.h"
+#include "ui/FilePicker.h"
+#include "ui/ToolsWindow.h"
 #include "watcher/PhoneWatcher.h"
 
 namespace cwx {
@@ -74,11 +77,11 @@ void Program::pickerRole() {
 
 void Program::menuRole() {
     UiContext context{platform_, settings_, folder_};
-    ModeMenu(context, [this] { unavailable("the tools window"); }).show();
+    ModeMenu(context, [this] { showToolsWindow(); }).show();
 }
 
 void Program::toolsRole() {
-    unavailable("the tools window");
+    showToolsWindow();
     auto switching = holdModeSwitch(platform_.locks);
     std::wstring defaultMode;
     {
@@ -116,8 +119,12 @@ void Program::ensureWatcher() {
     watcher.run(beforeResident_);
 }
 
-void Program::unavailable(std::string_view what) {
-    notices_ << "CWXTools: " << what << " is not available in this build yet\n";
+void Program::showToolsWindow() {
+    UiContext context{platform_, settings_, folder_};
+    installFilePicker(context);
+    ToolsWindow(context, [&context] {
+        QuestionDialog(context).ask(L"The mode editor is not available in this version", L"Yes", L"");
+    }).show();
 }
 
 }  // namespace cwx

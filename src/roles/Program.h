@@ -30,7 +30,7 @@ private:
     void toolsRole();
     void wakeUpRole();
     void applyMode(const std::wstring& modePath);
-    void unavailable(std::string_view what);
+    void showToolsWindow();
 
     platform::Platform& platform_;
     DeviceSettings& settings_;

@@ -84,9 +84,18 @@ TEST_F(ProgramTest, ToolsRoleReappliesTheStoredDefaultMode) {
     test.registry.put(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume", dwordValue(0));
     cwx::platform::Hwnd tray = test.windows.createWindow(L"TrayClass", L"CWXTray", 0, nullptr);
     test.log.clear();
+    std::wstring shownBeforeApplying;
+    test.loop.onRun = [&] {
+        auto dialogs = test.ui.dialogs();
+        if (dialogs.empty())
+            return;
+        shownBeforeApplying = test.windows.getWindowText(dialogs.front());
+        EXPECT_EQ(indexOf("waveOutSetVolume"), -1);
+        EXPECT_TRUE(test.ui.tapButton(dialogs.front(), L"Quit"));
+    };
     std::string notices = run({L"Tools"});
+    EXPECT_EQ(shownBeforeApplying, L"CWXTools");
     EXPECT_EQ(test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume"), 0xFFFFFFFFu);
-    EXPECT_NE(notices.find("the tools window is not available"), std::string::npos);
     // The companions hear of the mode before it is applied; the next wake-up is armed after.
     auto refresh = indexOf("sendMessage " + std::to_string(tray) + " 1576 0 0");
     auto applied = indexOf("waveOutSetVolume");

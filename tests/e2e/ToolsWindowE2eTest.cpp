@@ -1,0 +1,115 @@
+// The tools window and the dialogs it opens, in a real CWXTools process, driven with cwxdevice's
+// verbs and read back from the dialog description, the files and the device log.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/E2eDevice.h"
+
+namespace {
+
+using cwx::e2e::E2eDevice;
+using nlohmann::json;
+
+constexpr char kModes[] = "\\Program Files\\CWXTools\\CWXModes\\";
+
+class ToolsWindowE2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        device.run("CWXTools", {"SetMode", "1"});  // first run: modes 1 to 5, mode 1 current
+        tools = device.start("CWXTools", {"Tools"});
+        ASSERT_NE(tools, nullptr);
+        ASSERT_TRUE(device.waitForWindow("CWXTools"));
+    }
+    void TearDown() override {
+        if (tools && !tools->waitForExit(0))
+            device.run("cwxdevice", {"send", "CWXTools", "16"});
+    }
+    // The dialog in front titled "CWXTools" (the tools window or one opened from it).
+    json shown() { return json::parse(device.tool({"dialog", "CWXTools", "--json"}), nullptr, false); }
+    std::string firstText() { return shown()["controls"][0]["text"].get<std::string>(); }
+    void act(const std::vector<std::string>& args) {
+        auto result = device.run("cwxdevice", args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+    void tap(const std::string& label) { act({"tap", "CWXTools", label}); }
+    // Answers the question in front with the button, noting what it asked.
+    std::string answer(const std::string& button) {
+        std::string asked = firstText();
+        tap(button);
+        return asked;
+    }
+    std::string modeName(int mode) {
+        std::string text = device.readDeviceFile(std::string(kModes) + "CWXMode" + std::to_string(mode) + ".txt");
+        auto at = text.find("<Mode Name : ");
+        if (at == std::string::npos)
+            return "(none)";
+        at += 13;
+        return text.substr(at, text.find('>', at) - at);
+    }
+    void quitAll() {
+        tap("Quit");  // the dialog opened from the tools window
+        tap("Quit");  // the tools window
+        EXPECT_TRUE(tools->waitForExit(20));
+    }
+
+    E2eDevice device;
+    std::unique_ptr<cwx::e2e::BackgroundProcess> tools;
+};
+
+TEST_F(ToolsWindowE2e, OptionsWriteEveryTapAtOnce) {
+    EXPECT_EQ(firstText(), "Calmwise");
+    tap("Control");
+    EXPECT_EQ(firstText(), "Handle options");
+    act({"check", "CWXTools", "Allow Time Based", "off"});
+    act({"check", "CWXTools", "Handle Calendar Events", "off"});
+    std::string global = device.readDeviceFile(std::string(kModes) + "CWXPhone.txt");
+    EXPECT_NE(global.find("<SwitchTime : 0>"), std::string::npos) << global;
+    EXPECT_NE(global.find("<WatchCalendar : 0>"), std::string::npos) << global;
+    quitAll();
+}
+
+TEST_F(ToolsWindowE2e, ManageDeletesAModeAfterAskingAndRefusesTheCurrentOne) {
+    tap("Manage");
+    EXPECT_EQ(firstText(), "Manage Modes");
+    act({"choose", "CWXTools", "Mute", "Normal"});
+    tap("Delete");
+    EXPECT_EQ(answer("Yes"), "Are you sure to want to delete this mode ?");
+    EXPECT_EQ(modeName(3), "Loud");
+    EXPECT_EQ(modeName(5), "(none)");
+
+    act({"choose", "CWXTools", "Mute", "Mute"});
+    tap("Delete");
+    EXPECT_EQ(answer("Yes"), "Are you sure to want to delete this mode ?");
+    EXPECT_EQ(answer("Yes"), "The current mode cannot be deleted");
+    EXPECT_EQ(modeName(1), "Mute");
+    quitAll();
+}
+
+TEST_F(ToolsWindowE2e, ManageBacksUpRestoresAndSaysWhatFailed) {
+    std::filesystem::create_directories(device.hostPath("\\Storage Card"));
+    tap("Manage");
+    tap("Backup");
+    EXPECT_EQ(answer("Yes"), "You must select a Backup/Restore folder");
+
+    act({"tap", "CWXTools", "#10"});  // the folder field
+    act({"type", "CWXTools", "\\\\No Card"});  // typed escapes: \\ is one backslash
+    tap("Backup");
+    EXPECT_EQ(answer("Yes"), "Backup All Your Modes ?");
+    EXPECT_EQ(answer("Yes"), "Not every mode could be backed up");
+
+    act({"type", "CWXTools", "\\b\\b\\b\\b\\b\\b\\bStorage Card"});  // back to the backslash
+    tap("Backup");
+    EXPECT_EQ(answer("Yes"), "Backup All Your Modes ?");
+    EXPECT_EQ(device.readDeviceFile("\\Storage Card\\CWXModes\\CWXMode4.txt"),
+              device.readDeviceFile(std::string(kModes) + "CWXMode4.txt"));
+
+    tap("Restore");
+    EXPECT_EQ(answer("Yes"), "Restore All Your Modes ?");
+    EXPECT_EQ(answer("Yes"), "There are no modes to restore in this folder");
+    quitAll();
+}
+
+}  // namespace
