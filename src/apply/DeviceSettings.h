@@ -1,16 +1,23 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace cwx {
 
 enum class PowerSource { Battery, External };
 
-// The device operations through which a mode changes the phone. Failures are silent: an
-// operation that cannot do its work leaves the device as it was.
+// The device operations through which a mode changes the phone. An operation that cannot do
+// its work leaves that setting as it was and goes on; what the phone refused to store (a write
+// refused, a service that could not keep a setting) is kept for takeFailures. A setting the
+// phone does not have (a key that does not exist, a missing service) is no failure.
 class DeviceSettings {
 public:
     virtual ~DeviceSettings() = default;
+
+    // What was refused since the last call, one line per setting, and forgets it.
+    [[nodiscard]] virtual std::vector<std::wstring> takeFailures() = 0;
 
     // Sound.
     virtual void setSystemVolume(int level) = 0;

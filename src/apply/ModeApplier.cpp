@@ -30,20 +30,64 @@ void wipe(std::wstring& secret) {
     secret.clear();
 }
 
+std::wstring tooLarge(std::wstring_view path) {
+    return std::wstring(path) + L" is larger than " + decimalText(static_cast<long long>(maxSettingsFileBytes)) +
+           L" bytes and was not read";
+}
+
+// The refused code is kept in the global settings file beside the mode files, in protected
+// form: it may be a plain PIN of an older file.
+constexpr std::wstring_view kRefusedKey = L"SimRefused";
+
+std::wstring globalFileBeside(std::wstring_view modePath) {
+    auto cut = modePath.rfind(L'\\');
+    return std::wstring(cut == std::wstring_view::npos ? std::wstring_view() : modePath.substr(0, cut)) +
+           L"\\CWXPhone.txt";
+}
+
 }  // namespace
+
+bool ModeApplier::wasRefused(std::wstring_view modePath, const std::wstring& stored) {
+    TagFile global(platform_.files);
+    global.load(globalFileBeside(modePath));
+    std::wstring record = global.get(kRefusedKey);
+    if (record.empty())
+        return false;
+    std::wstring refused = unprotectSimCode(platform_.protection, record);
+    bool same = refused == stored;
+    wipe(refused);
+    return same;
+}
+
+void ModeApplier::rememberRefused(std::wstring_view modePath, const std::wstring& stored) {
+    TagFile global(platform_.files);
+    if (!global.load(globalFileBeside(modePath)))
+        return;
+    global.set(kRefusedKey, protectSimCode(platform_.protection, stored));
+    if (!global.save())
+        platform_.log.report("settings.unwritten", global.path() + L" could not be written");
+}
 
 ModeApplier::ModeApplier(platform::Platform& platform, DeviceSettings& settings)
     : platform_(platform), settings_(settings) {}
 
-void ModeApplier::apply(std::wstring_view modePath) {
+ApplyFailures ModeApplier::apply(std::wstring_view modePath) {
+    // Refusals of earlier operations (the watcher's, another switch's) are not this switch's.
+    (void)settings_.takeFailures();
     TagFile mode(platform_.files);
     // A file that does not load reads as empty: every gate stays closed.
     mode.load(modePath);
+    ApplyFailures failures;
+    if (mode.loadResult() == LoadResult::TooLarge)
+        failures.push_back(tooLarge(modePath));
 
     if (isEnabled(mode, L"EnableVolume")) {
         settings_.setSystemVolume(number(mode, L"System Volume"));
         settings_.setRingerVolume(number(mode, L"Phone Volume"));
-        settings_.setInCallVolume(number(mode, L"Speaker Volume"));
+        // Only the numbers of the level table change the in-call volume; any other value, letters
+        // included, leaves it as it is.
+        if (auto speaker = numberIn(mode.get(L"Speaker Volume")); speaker && *speaker >= 0 && *speaker <= 5)
+            settings_.setInCallVolume(*speaker);
     }
     if (isEnabled(mode, L"EnableRing")) {
         settings_.setRingScript(mode.get(L"Ring Mode"));
@@ -94,8 +138,11 @@ void ModeApplier::apply(std::wstring_view modePath) {
     }
 
     if (radioAndBluetooth)
-        setRadioState(mode);
+        setRadioState(mode, failures);
     mode.close();
+    ApplyFailures refused = settings_.takeFailures();
+    failures.insert(failures.begin(), refused.begin(), refused.end());
+    return failures;
 }
 
 void ModeApplier::applyBacklight(const TagFile& mode, PowerSource source, const BacklightKeys& keys) {
@@ -105,7 +152,7 @@ void ModeApplier::applyBacklight(const TagFile& mode, PowerSource source, const 
     settings_.setBacklightLevel(source, number(mode, keys.level));
 }
 
-void ModeApplier::setRadioState(const TagFile& mode) {
+void ModeApplier::setRadioState(const TagFile& mode, ApplyFailures& failures) {
     auto& radio = platform_.radio;
     // An empty or missing value leaves the radio as it is; other text that is no number reads
     // as 0 and switches the radio off.
@@ -115,7 +162,8 @@ void ModeApplier::setRadioState(const TagFile& mode) {
     const int state = wtoi(radioState);
     if (state == 0) {
         if (auto handle = radio.rilInitialize(kRadioIndex, kRadioNotificationClasses, kRadioUserParam)) {
-            radio.rilSetEquipmentState(*handle, platform::RIL_EQSTATE_MINIMUM);
+            if (radio.rilSetEquipmentState(*handle, platform::RIL_EQSTATE_MINIMUM) < 0)
+                failures.push_back(L"radio not switched off");
             radio.rilRegisterOnNetwork(*handle, platform::RIL_REGISTRATION_AUTOMATIC);
             radio.rilDeinitialize(*handle);
         }
@@ -124,21 +172,15 @@ void ModeApplier::setRadioState(const TagFile& mode) {
     if (state != 1 || settings_.getRadioEquipmentState() == platform::LINEEQUIPSTATE_FULL)
         return;
 
-    // The PIN is unprotected only now, and lives only until it has been offered to the SIM.
     std::wstring stored = mode.get(L"Sim Code");
-    std::wstring pin = unprotectSimCode(platform_.protection, stored);
-    wipe(stored);
-    if (pin.size() > kMaxPinLength)
-        wipe(pin);
-
     auto& sim = platform_.sim;
     auto radioHandle = radio.rilInitialize(kRadioIndex, kRadioNotificationClasses, kRadioUserParam);
     auto simHandle = sim.simInitialize(0);
-    if (radioHandle)
-        radio.rilSetEquipmentState(*radioHandle, platform::RIL_EQSTATE_FULL);
+    if (radioHandle && radio.rilSetEquipmentState(*radioHandle, platform::RIL_EQSTATE_FULL) < 0)
+        failures.push_back(L"radio not switched on");
     if (simHandle)
-        sim.simUnlockPhone(*simHandle, pin, L"");
-    wipe(pin);
+        offerPin(*simHandle, mode.path(), stored);
+    wipe(stored);
     if (radioHandle) {
         radio.rilRegisterOnNetwork(*radioHandle, platform::RIL_REGISTRATION_AUTOMATIC);
         radio.rilDeinitialize(*radioHandle);
@@ -147,12 +189,41 @@ void ModeApplier::setRadioState(const TagFile& mode) {
         sim.simDeinitialize(*simHandle);
 }
 
-void ModeApplier::applyNotifications(std::wstring_view modePath) {
+void ModeApplier::offerPin(platform::SimHandle simHandle, std::wstring_view modePath, const std::wstring& stored) {
+    auto& sim = platform_.sim;
+    auto& log = platform_.log;
+    // A SIM blocks after its last wrong PIN: a code it refused is not offered again until the
+    // mode's code is changed, and the last try is left to the person who holds the phone.
+    if (!stored.empty() && wasRefused(modePath, stored)) {
+        log.report("sim.pin_withheld", std::wstring(modePath) +
+                                           L": the SIM refused this mode's PIN before; it is offered again once the "
+                                           L"mode's PIN is changed");
+        return;
+    }
+    if (auto tries = sim.simRemainingTries(simHandle); tries && *tries <= 1 && !stored.empty()) {
+        log.report("sim.pin_withheld", std::wstring(modePath) + L": the SIM has its last try left, kept for a person");
+        return;
+    }
+    // The PIN is unprotected only now, and lives only until it has been offered to the SIM.
+    std::wstring pin = unprotectSimCode(platform_.protection, stored);
+    if (pin.size() > kMaxPinLength)
+        wipe(pin);
+    platform::RadioResult result = sim.simUnlockPhone(simHandle, pin, L"");
+    wipe(pin);
+    if (result == platform::SIM_RESULT_WRONG_PIN) {
+        rememberRefused(modePath, stored);
+        log.report("sim.pin_refused", std::wstring(modePath) + L": the SIM refused the mode's PIN; it is not offered again");
+    }
+}
+
+ApplyFailures ModeApplier::applyNotifications(std::wstring_view modePath) {
     TagFile mode(platform_.files);
     mode.load(modePath);
+    ApplyFailures failures;
     if (wtoi(mode.get(L"EnableNotifs")) != 0)
-        writeNotificationsToRegistry(mode, platform_.registry);
+        failures = writeNotificationsToRegistry(mode, platform_.registry);
     mode.close();
+    return failures;
 }
 
 }  // namespace cwx

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "apply/RegistryKeyScope.h"
 #include "store/WideText.h"
@@ -50,8 +51,9 @@ std::uint32_t volumeLevel16(int level) { return isVolumeNumber(level) ? kLevel16
 // Both channels at the same level.
 std::uint32_t volumeLevel32(int level) { return volumeLevel16(level) * 0x10001u; }
 
-// The in-call volume is never silenced: number 0 is the quietest audible level.
-std::uint32_t inCallLevel(int level) { return isVolumeNumber(level) ? kInCallLevel[static_cast<std::size_t>(level)] : 0; }
+// The in-call volume is never silenced: number 0 is the quietest audible level. Only numbers of
+// the table have an in-call level.
+std::uint32_t inCallLevel(int level) { return kInCallLevel[static_cast<std::size_t>(level)]; }
 
 // The volume number 0..5 of a 32-bit level; 0 for a level not in the table.
 std::uint32_t volumeNumberOf(std::uint32_t level32) {
@@ -82,23 +84,34 @@ std::optional<std::uint32_t> findCellularPhone(platform::Telephony& tapi, platfo
 }
 
 // Sets the handset volume of the cellular phone device; whatever was opened is closed again.
-void setHandsetVolume(platform::Telephony& tapi, std::uint32_t level) {
+// true when the phone device refused the volume itself.
+bool setHandsetVolume(platform::Telephony& tapi, std::uint32_t level) {
+    bool refused = false;
     platform::PhoneAppHandle app = 0;
     std::uint32_t deviceCount = 0;
     std::uint32_t version = platform::TAPI_VERSION_2_0;
     if (failed(tapi.phoneInitializeEx(app, kAppName, deviceCount, version, platform::PHONEINITIALIZEEXOPTION_USEEVENT)))
-        return;
+        return false;
     if (auto device = findCellularPhone(tapi, app, deviceCount)) {
         platform::PhoneHandle phone = 0;
         if (!failed(tapi.phoneOpen(app, *device, phone, version, 0, platform::PHONEPRIVILEGE_OWNER))) {
             std::uint32_t extVersion = 0;
             if (!failed(tapi.phoneNegotiateExtVersion(app, *device, version, platform::PHONE_EXT_VERSION,
                                                       platform::PHONE_EXT_VERSION, extVersion)))
-                tapi.phoneSetVolume(phone, platform::PHONEHOOKSWITCHDEV_HANDSET, level);
+                refused = failed(tapi.phoneSetVolume(phone, platform::PHONEHOOKSWITCHDEV_HANDSET, level));
             tapi.phoneClose(phone);
         }
     }
     tapi.phoneShutdown(app);
+    return refused;
+}
+
+// Whether a lower-cased program path names CWXTools or CWXToolsShortCut (or a shortcut of that
+// name), in whatever folder.
+bool isOwnProgram(std::wstring_view program) {
+    std::wstring_view name = program.substr(program.find_last_of(L'\\') + 1);
+    std::wstring_view stem = name.substr(0, name.rfind(L'.'));
+    return stem == L"cwxtools" || stem == L"cwxtoolsshortcut";
 }
 
 std::wstring_view sideName(PowerSource source, std::wstring_view battery, std::wstring_view external) {
@@ -109,51 +122,73 @@ std::wstring_view sideName(PowerSource source, std::wstring_view battery, std::w
 
 PlatformDeviceSettings::PlatformDeviceSettings(platform::Platform& platform) : platform_(platform) {}
 
+std::vector<std::wstring> PlatformDeviceSettings::takeFailures() { return std::exchange(failures_, {}); }
+
+void PlatformDeviceSettings::refused(std::wstring what) { failures_.push_back(std::move(what)); }
+
+WriteOutcome PlatformDeviceSettings::write(RegistryRoot root, std::wstring_view key, std::wstring_view name,
+                                           const platform::RegistryValue& value) {
+    auto outcome = writeRegistryValue(platform_.registry, root, key, name, value);
+    if (outcome == WriteOutcome::Refused)
+        refused(std::wstring(key) + L"\\" + std::wstring(name) + L" not written");
+    return outcome;
+}
+
 // Sound.
 
 void PlatformDeviceSettings::setSystemVolume(int level) {
-    auto outcome = writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kVolumeKey, L"Volume",
+    auto outcome = write(RegistryRoot::CurrentUser, kVolumeKey, L"Volume",
                                       dwordValue(volumeLevel32(level)));
     if (outcome == WriteOutcome::Refused)
         return;
-    platform_.audio.waveOutSetVolume(volumeLevel16(level));
+    // The wave output takes the level for both channels: left in the low half, right in the high half.
+    if (!platform_.audio.waveOutSetVolume(volumeLevel32(level)))
+        refused(L"wave output volume not set");
 }
 
 void PlatformDeviceSettings::setRingerVolume(int level) {
     std::uint32_t level32 = volumeLevel32(level);
     auto outcome =
-        writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kVolumeKey, L"Ringer", dwordValue(level32));
+        write(RegistryRoot::CurrentUser, kVolumeKey, L"Ringer", dwordValue(level32));
     if (outcome == WriteOutcome::Refused)
         return;
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kRingCategoryKey, L"InitVol",
+    write(RegistryRoot::CurrentUser, kRingCategoryKey, L"InitVol",
                        dwordValue(volumeNumberOf(level32)));
 }
 
 void PlatformDeviceSettings::setInCallVolume(int level) {
+    // A number the table does not list leaves the in-call volumes as they are.
+    if (!isVolumeNumber(level))
+        return;
     std::uint32_t phoneLevel = inCallLevel(level);
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kPhoneKey, L"Vol", dwordValue(phoneLevel));
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kPhoneKey, L"Ringer", dwordValue(phoneLevel));
-    setHandsetVolume(platform_.telephony, phoneLevel);
+    write(RegistryRoot::CurrentUser, kPhoneKey, L"Vol", dwordValue(phoneLevel));
+    write(RegistryRoot::CurrentUser, kPhoneKey, L"Ringer", dwordValue(phoneLevel));
+    if (setHandsetVolume(platform_.telephony, phoneLevel))
+        refused(L"handset volume not set");
 }
 
 void PlatformDeviceSettings::setRingScript(std::wstring_view script) {
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kRingToneKey, L"Script", textValue(script));
+    write(RegistryRoot::CurrentUser, kRingToneKey, L"Script", textValue(script));
 }
 
 void PlatformDeviceSettings::setRingTone(std::wstring_view tone) {
     if (tone.empty())
         return;
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kRingToneKey, L"Sound", textValue(tone));
+    write(RegistryRoot::CurrentUser, kRingToneKey, L"Sound", textValue(tone));
 }
 
 void PlatformDeviceSettings::setAutoPickUp(int answer, int rings) {
     RegistryKeyScope key(platform_.registry, RegistryRoot::CurrentUser, kAutoPickUpKey);
-    static_cast<void>(key.write(L"Ring", dwordValue(static_cast<std::uint32_t>(rings))));
-    static_cast<void>(key.write(L"AutoPickUp", dwordValue(static_cast<std::uint32_t>(answer))));
+    if (!key.isOpen())
+        return;
+    if (!key.write(L"Ring", dwordValue(static_cast<std::uint32_t>(rings))))
+        refused(std::wstring(kAutoPickUpKey) + L"\\Ring not written");
+    if (!key.write(L"AutoPickUp", dwordValue(static_cast<std::uint32_t>(answer))))
+        refused(std::wstring(kAutoPickUpKey) + L"\\AutoPickUp not written");
 }
 
 void PlatformDeviceSettings::setSoundClasses(int mask) {
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kVolumeKey, L"Mute",
+    write(RegistryRoot::CurrentUser, kVolumeKey, L"Mute",
                        dwordValue(static_cast<std::uint32_t>(mask)));
     refreshAudio();
 }
@@ -166,25 +201,29 @@ void PlatformDeviceSettings::playModeSound(std::wstring_view path) {
 
 // Bluetooth, headset, radio.
 
+void PlatformDeviceSettings::setPlatformStack(platform::BthMode mode) {
+    if (platform_.bluetooth.bthSetMode(mode) != 0)
+        refused(L"Bluetooth mode not set");
+}
+
 void PlatformDeviceSettings::setBluetoothState(int state) {
-    auto& bluetooth = platform_.bluetooth;
     switch (state) {
     case 0:
     case 5:  // off now; the watcher switches it on during calls
     case 6:
-        bluetooth.bthSetMode(platform::BthMode::PowerOff);
+        setPlatformStack(platform::BthMode::PowerOff);
         setWidcommStack(false);
         break;
     case 1:
         setWidcommStack(false);
-        bluetooth.bthSetMode(platform::BthMode::Connectable);
+        setPlatformStack(platform::BthMode::Connectable);
         break;
     case 2:
         setWidcommStack(false);
-        bluetooth.bthSetMode(platform::BthMode::Discoverable);
+        setPlatformStack(platform::BthMode::Discoverable);
         break;
     case 4:
-        bluetooth.bthSetMode(platform::BthMode::PowerOff);
+        setPlatformStack(platform::BthMode::PowerOff);
         setWidcommStack(true);
         break;
     default:
@@ -195,7 +234,7 @@ void PlatformDeviceSettings::setBluetoothState(int state) {
 void PlatformDeviceSettings::setHeadsetState(int state) {
     if (state != 0 && state != 1)
         return;
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kHeadsetKey, L"ON",
+    write(RegistryRoot::CurrentUser, kHeadsetKey, L"ON",
                        dwordValue(static_cast<std::uint32_t>(state)));
 }
 
@@ -266,32 +305,32 @@ int PlatformDeviceSettings::setWidcommStack(bool on) {
 // Backlight, power, screen.
 
 void PlatformDeviceSettings::setBacklightOnTap(PowerSource source, int flag) {
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kBacklightKey,
+    write(RegistryRoot::CurrentUser, kBacklightKey,
                        sideName(source, L"BacklightOnTap", L"ACBacklightOnTap"),
                        dwordValue(static_cast<std::uint32_t>(flag)));
 }
 
 void PlatformDeviceSettings::setBacklightTimeoutUnchecked(PowerSource source, int seconds) {
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kBacklightKey,
+    write(RegistryRoot::CurrentUser, kBacklightKey,
                        sideName(source, L"BatteryTimeoutUnchecked", L"ACTimeoutUnchecked"),
                        dwordValue(static_cast<std::uint32_t>(seconds)));
 }
 
 void PlatformDeviceSettings::setBacklightTimeout(PowerSource source, int seconds) {
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kBacklightKey,
+    write(RegistryRoot::CurrentUser, kBacklightKey,
                        sideName(source, L"BatteryTimeout", L"ACTimeout"),
                        dwordValue(static_cast<std::uint32_t>(seconds)));
 }
 
 void PlatformDeviceSettings::setBacklightLevel(PowerSource source, int level) {
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kBacklightKey,
+    write(RegistryRoot::CurrentUser, kBacklightKey,
                        sideName(source, L"BrightNess", L"ACBrightNess"), dwordValue(static_cast<std::uint32_t>(level)));
-    writeRegistryValue(platform_.registry, RegistryRoot::CurrentUser, kBacklightKey,
+    write(RegistryRoot::CurrentUser, kBacklightKey,
                        sideName(source, L"OnOffBatt", L"OnOffAC"), dwordValue(level != 0 ? 1 : 0));
 }
 
 void PlatformDeviceSettings::setSuspendTimeout(PowerSource source, int seconds) {
-    writeRegistryValue(platform_.registry, RegistryRoot::LocalMachine, kPowerTimeoutsKey,
+    write(RegistryRoot::LocalMachine, kPowerTimeoutsKey,
                        sideName(source, L"BattSuspendTimeout", L"ACSuspendTimeout"),
                        dwordValue(static_cast<std::uint32_t>(seconds)));
 }
@@ -307,7 +346,8 @@ void PlatformDeviceSettings::setDisplayPower(int state) {
         request.powerState = platform::VideoPowerOn;
     else
         return;
-    display.setPowerManagement(request);
+    if (!display.setPowerManagement(request))
+        refused(L"display power not set");
 }
 
 void PlatformDeviceSettings::setOrientation(int state) {
@@ -326,7 +366,8 @@ void PlatformDeviceSettings::setOrientation(int state) {
     default:
         return;
     }
-    platform_.display.changeDisplaySettingsEx(request);
+    if (platform_.display.changeDisplaySettingsEx(request) != platform::DISP_CHANGE_SUCCESSFUL)
+        refused(L"display orientation not set");
 }
 
 // Program, call, events.
@@ -350,6 +391,12 @@ int PlatformDeviceSettings::placeCall(std::wstring_view number) {
 void PlatformDeviceSettings::startProgram(std::wstring_view path) {
     // The extension tests look anywhere in the lower-cased path, so a path may start both ways.
     std::wstring program = lowerCase(path);
+    // The system's own programs would apply a mode again, and with it this very program: a
+    // mode that names one of them would switch without end.
+    if (isOwnProgram(program)) {
+        platform_.log.report("program.refused", std::wstring(path) + L": a mode does not start the mode manager itself");
+        return;
+    }
     if (program.find(L".exe") != std::wstring::npos)
         static_cast<void>(platform_.processes.createProcess(program, L""));
     if (program.find(L".lnk") != std::wstring::npos)

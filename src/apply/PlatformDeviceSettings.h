@@ -1,5 +1,6 @@
 #pragma once
 #include "apply/DeviceSettings.h"
+#include "apply/RegistryKeyScope.h"
 #include "platform/Platform.h"
 
 namespace cwx {
@@ -8,6 +9,8 @@ namespace cwx {
 class PlatformDeviceSettings final : public DeviceSettings {
 public:
     explicit PlatformDeviceSettings(platform::Platform& platform);
+
+    [[nodiscard]] std::vector<std::wstring> takeFailures() override;
 
     void setSystemVolume(int level) override;
     void setRingerVolume(int level) override;
@@ -40,7 +43,14 @@ public:
     int setWidcommStack(bool on);
 
 private:
+    // Opens the key, writes one value, closes the key; a refused write is kept as a failure.
+    WriteOutcome write(platform::RegistryRoot root, std::wstring_view key, std::wstring_view name,
+                       const platform::RegistryValue& value);
+    void refused(std::wstring what);
+    void setPlatformStack(platform::BthMode mode);
+
     platform::Platform& platform_;
+    std::vector<std::wstring> failures_;
 };
 
 }  // namespace cwx

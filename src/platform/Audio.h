@@ -10,7 +10,8 @@ class Audio {
 public:
     virtual ~Audio() = default;
     // Volume of the wave output: left channel in the low 16 bits, right in the high 16 bits.
-    virtual void waveOutSetVolume(std::uint32_t volume) = 0;
+    // false when the volume could not be set.
+    virtual bool waveOutSetVolume(std::uint32_t volume) = 0;
     // Makes the audio system re-read its volume settings from the registry.
     virtual void audioUpdateFromRegistry() = 0;
     // Plays a sound file; with SND_ASYNC it returns at once while the sound plays.

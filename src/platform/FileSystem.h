@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ public:
     // The whole content of an existing file that can be opened for reading and writing;
     // nullopt when it is missing, a folder, or cannot be opened that way. Does not change the file.
     [[nodiscard]] virtual std::optional<std::string> readFile(std::wstring_view path) = 0;
+    // Size in bytes of an existing file; nullopt when it is missing or not a file.
+    [[nodiscard]] virtual std::optional<std::uint64_t> fileSize(std::wstring_view path) = 0;
     // Creates or replaces the file with the given bytes. The replacement is atomic: a reader
     // sees the old or the new content, never a mix. false when it cannot be written.
     [[nodiscard]] virtual bool writeFile(std::wstring_view path, std::string_view bytes) = 0;

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Keyboard.h"
 #include "platform/Locks.h"
+#include "platform/Log.h"
 #include "platform/MessageLoop.h"
 #include "platform/PhoneApp.h"
 #include "platform/Power.h"
@@ -45,6 +46,7 @@ struct Platform {
     RunAtTime& runAtTime;
     Ui& ui;
     Locks& locks;
+    Log& log;
 };
 
 }  // namespace cwx::platform

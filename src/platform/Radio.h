@@ -13,6 +13,9 @@ inline constexpr std::uint32_t RIL_EQSTATE_MINIMUM = 1;
 inline constexpr std::uint32_t RIL_EQSTATE_FULL = 2;
 inline constexpr std::uint32_t RIL_REGISTRATION_AUTOMATIC = 1;
 
+// simUnlockPhone's answer when the SIM refused the PIN, which cost one of its tries.
+inline constexpr RadioResult SIM_RESULT_WRONG_PIN = -3;
+
 // The radio interface layer. Commands are accepted at once and carried out by the radio.
 class RadioInterface {
 public:
@@ -30,6 +33,8 @@ public:
     virtual ~SimManager() = default;
     [[nodiscard]] virtual std::optional<SimHandle> simInitialize(std::uint32_t flags) = 0;
     virtual RadioResult simUnlockPhone(SimHandle sim, std::wstring_view pin, std::wstring_view newPin) = 0;
+    // How many wrong PINs the SIM still takes before it blocks; nullopt when it cannot tell.
+    [[nodiscard]] virtual std::optional<std::uint32_t> simRemainingTries(SimHandle sim) = 0;
     virtual RadioResult simDeinitialize(SimHandle sim) = 0;
 };
 

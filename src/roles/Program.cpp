@@ -29,45 +29,103 @@ int Program::run(const std::vector<std::wstring>& words) {
     platform_.ui.addResources(builtInResources());
 
     RoleChoice choice = chooseRole(words);
+    bool succeeded = true;
     switch (choice.role) {
     case Role::Picker: pickerRole(); break;
     case Role::Menu: menuRole(); break;
     case Role::Tools: toolsRole(); break;
     case Role::WakeUp: wakeUpRole(); break;
     case Role::ReArm: SwitchScheduler(platform_, settings_).armNextWakeUp(); break;
-    case Role::SetMode: setMode(choice.modeWord); break;
+    case Role::SetMode: succeeded = setMode(choice.modeWord); break;
     case Role::None: break;
     }
     ensureWatcher();
-    return 0;
+    return succeeded ? 0 : 1;
 }
 
-void Program::applyMode(const std::wstring& modePath) {
+bool Program::applyMode(const std::wstring& modePath) {
     ModeApplier applier(platform_, settings_);
-    applier.apply(modePath);
-    applier.applyNotifications(modePath);
+    ApplyFailures failures = applier.apply(modePath);
+    ApplyFailures notifications = applier.applyNotifications(modePath);
+    failures.insert(failures.end(), notifications.begin(), notifications.end());
+    if (failures.empty())
+        return true;
+    std::wstring what = modePath + L" was not applied whole:";
+    for (const auto& failure : failures)
+        what += L" " + failure + L";";
+    what.pop_back();
+    reportFailure("mode.incomplete", what);
+    return false;
 }
 
-void Program::setMode(std::wstring_view word) {
+void Program::reportFailure(std::string_view event, const std::wstring& what) {
+    platform_.log.report(event, what);
+    notices_ << "CWXTools: " << narrowText(what) << "\n";
+}
+
+bool Program::setMode(std::wstring_view word) {
     auto switching = holdModeSwitch(platform_.locks);
     int mode = wtoi(word);
     std::wstring modePath = modeFilePath(folder_, mode);
     {
         TagFile modeFile(platform_.files);
-        if (!modeFile.load(modePath))
-            return;
+        if (!modeFile.load(modePath)) {
+            if (modeFile.loadResult() != LoadResult::TooLarge)
+                return true;
+            reportFailure("mode.unread", modePath + L" is larger than " +
+                                             decimalText(static_cast<long long>(maxSettingsFileBytes)) +
+                                             L" bytes and was not read; nothing was changed");
+            return false;
+        }
         modeFile.close();
     }
+    const std::wstring globalPath = globalSettingsPath(folder_);
+    // Room for writing the mode in force back, should the switch fail on a full disk: a copy
+    // of the global file of the same size is kept while the mode is applied, and deleted
+    // before the global file is written back.
+    const std::wstring reservePath = globalPath + L".previous";
+    std::wstring previousMode;
+    std::wstring previousOption;
+    bool recorded = false;
     {
         TagFile global(platform_.files);
-        global.load(globalSettingsPath(folder_));
+        bool loaded = global.load(globalPath) != 0;
+        if (loaded)
+            (void)platform_.files.writeFile(reservePath, narrowText(global.text()));
+        previousMode = global.get(L"DefaultMode");
+        previousOption = global.get(L"SwitchOption");
         global.set(L"DefaultMode", decimalText(mode));
         global.set(L"SwitchOption", L"1");
-        global.save();
+        recorded = global.save() && loaded;
+        if (loaded && !recorded)
+            reportFailure("mode.unrecorded", globalPath + L" could not be written: mode " + decimalText(mode) +
+                                                 L" is not recorded as the current mode");
         global.close();
+        if (loaded && !recorded) {
+            (void)platform_.files.deleteFile(reservePath);
+            return false;
+        }
     }
     refreshCompanions(platform_.windows);
-    applyMode(modePath);
+    bool whole = applyMode(modePath);
+    (void)platform_.files.deleteFile(reservePath);
+    if (whole)
+        return true;
+    // What is recorded must not claim a mode that was not applied: the mode in force before
+    // is recorded again, unless another start has recorded a mode of its own meanwhile.
+    if (recorded) {
+        TagFile global(platform_.files);
+        if (global.load(globalPath) && global.get(L"DefaultMode") == decimalText(mode)) {
+            global.set(L"DefaultMode", previousMode);
+            global.set(L"SwitchOption", previousOption);
+            if (global.save())
+                refreshCompanions(platform_.windows);
+            else
+                reportFailure("mode.unrecorded", globalPath + L" could not be written back: it names mode " +
+                                                     decimalText(mode) + L", which was not applied whole");
+        }
+    }
+    return false;
 }
 
 void Program::pickerRole() {
@@ -91,7 +149,8 @@ void Program::toolsRole() {
         global.close();
     }
     refreshCompanions(platform_.windows);
-    applyMode(modeFilePath(folder_, std::wstring_view(defaultMode)));
+    // A mode that cannot be applied whole is reported; re-arming goes on all the same.
+    (void)applyMode(modeFilePath(folder_, std::wstring_view(defaultMode)));
     SwitchScheduler(platform_, settings_).armNextWakeUp();
 }
 

@@ -12,24 +12,29 @@ namespace cwx {
 
 // One start of CWXTools: first-run preparation, exactly one role chosen by the command line,
 // then ensureWatcher. Operations that this build does not have yet say so on `notices`
-// and do nothing else.
+// and do nothing else. A switch that could not be applied whole says so on `notices` and in
+// the phone's log.
 class Program {
 public:
     // beforeResident runs when this process stays on as the watcher, once its window is there.
     Program(platform::Platform& platform, DeviceSettings& settings, std::ostream& notices,
             std::function<void()> beforeResident = {});
 
-    // Words after the program name. Always returns 0.
+    // Words after the program name. Returns 0, or 1 when "SetMode" could not record or apply
+    // its mode whole.
     int run(const std::vector<std::wstring>& words);
     void ensureWatcher();
 
 private:
-    void setMode(std::wstring_view word);
+    [[nodiscard]] bool setMode(std::wstring_view word);
     void pickerRole();
     void menuRole();
     void toolsRole();
     void wakeUpRole();
-    void applyMode(const std::wstring& modePath);
+    // apply, then applyNotifications; true when the mode was applied whole, else the failures
+    // are reported.
+    bool applyMode(const std::wstring& modePath);
+    void reportFailure(std::string_view event, const std::wstring& what);
     void showToolsWindow();
 
     platform::Platform& platform_;

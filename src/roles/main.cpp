@@ -1,6 +1,7 @@
 // CWXTools: wires the device into the system and runs one start of the program.
 #include <clocale>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,20 +9,8 @@
 #include "apply/PlatformDeviceSettings.h"
 #include "device/assembly/Device.h"
 #include "device/process/StarterHandoff.h"
+#include "roles/CommandLine.h"
 #include "roles/Program.h"
-
-namespace {
-
-std::wstring widen(const char* text) {
-    std::wstring out(std::mbstowcs(nullptr, text, 0) + 1, L'\0');
-    std::size_t length = std::mbstowcs(out.data(), text, out.size());
-    if (length == static_cast<std::size_t>(-1))
-        return std::wstring(text, text + std::char_traits<char>::length(text));
-    out.resize(length);
-    return out;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -34,10 +23,19 @@ int main(int argc, char** argv) {
         std::cerr << "CWXTools: the device cannot be opened: " << why << "\n";
         return 1;
     }
-    std::vector<std::wstring> words;
-    for (int i = 1; i < argc; ++i)
-        words.push_back(widen(argv[i]));
-    cwx::PlatformDeviceSettings settings(device->platform());
-    cwx::Program program(device->platform(), settings, std::cerr, [&handoff] { handoff.goResident(); });
-    return program.run(words);
+    // No exception leaves the program: one that comes this far (memory exhausted, a library's
+    // own failure) ends the start with a message and a failure code.
+    try {
+        std::vector<std::wstring> words;
+        for (int i = 1; i < argc; ++i)
+            words.push_back(cwx::decodeWord(argv[i]));
+        cwx::PlatformDeviceSettings settings(device->platform());
+        cwx::Program program(device->platform(), settings, std::cerr, [&handoff] { handoff.goResident(); });
+        return program.run(words);
+    } catch (const std::exception& error) {
+        std::cerr << "CWXTools: stopped: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "CWXTools: stopped by an unexpected error\n";
+    }
+    return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "store/WideText.h"
 
@@ -40,11 +41,19 @@ struct Field {
     }
 };
 
-Field findField(const std::wstring& text, std::wstring_view key, std::size_t from) {
+// A field searched from a place up to the end of its block: its key, then the first ":" and the
+// ">" that closes it on the same line.
+Field findField(const std::wstring& text, std::wstring_view key, std::size_t from, std::size_t until) {
     auto at = text.find(key, from);
-    if (at == npos)
+    if (at == npos || at >= until)
         return {};
-    return {text.find(L':', at), text.find(L'>', at)};
+    auto colon = text.find(L':', at);
+    auto close = text.find_first_of(L">\n", at);
+    if (close == npos || text[close] != L'>')
+        close = npos;
+    if (colon >= until || close >= until)
+        return {};
+    return {colon, close};
 }
 
 // Position of the index-th block marker, counting from 0.
@@ -53,6 +62,55 @@ std::size_t blockMarkerAt(const std::wstring& text, int index) {
     for (int i = 0; i < index && at != npos; ++i)
         at = text.find(blockMarker, at + blockMarker.size());
     return at;
+}
+
+// The header of the block whose marker is at `at`: its name is read like any value.
+Field blockHeader(const std::wstring& text, std::size_t at) {
+    return findField(text, blockMarker, at, text.size());
+}
+
+// Where the block whose marker is at `at` ends: the next marker, or the end of the text.
+std::size_t blockEnd(const std::wstring& text, std::size_t at) {
+    auto next = text.find(blockMarker, at + blockMarker.size());
+    return next == npos ? text.size() : next;
+}
+
+// The marker of the first block whose own header names exactly this class; a name that only
+// occurs inside another block's name or elsewhere in the mode does not count.
+std::size_t findBlock(const std::wstring& text, std::wstring_view name) {
+    for (auto at = text.find(blockMarker); at != npos; at = text.find(blockMarker, at + blockMarker.size())) {
+        if (Field header = blockHeader(text, at); header.found() && header.value(text) == name)
+            return at;
+    }
+    return npos;
+}
+
+struct BlockFields {
+    int options = 0;
+    int duration = 0;
+    std::optional<std::wstring> wave;  // nullopt when the block has no "Wave" field
+};
+
+// The fields of the block at `at`, each looked for after the ">" that ends the previous one;
+// a missing field leaves its value and the place to look from as they were.
+BlockFields readBlock(const std::wstring& text, std::size_t at) {
+    BlockFields fields;
+    Field header = blockHeader(text, at);
+    if (!header.found())
+        return fields;
+    std::size_t from = header.close;
+    std::size_t until = blockEnd(text, at);
+    if (auto field = findField(text, L"Options", from, until); field.found()) {
+        fields.options = wtoi(field.value(text));
+        from = field.close;
+    }
+    if (auto field = findField(text, L"Duration", from, until); field.found()) {
+        fields.duration = wtoi(field.value(text));
+        from = field.close;
+    }
+    if (auto field = findField(text, L"Wave", from, until); field.found())
+        fields.wave = field.value(text);
+    return fields;
 }
 
 // The text as the 8-bit mode file keeps it; block names are written and compared in this form.
@@ -79,7 +137,7 @@ int TagFile::getNotification(std::wstring_view name, int& options, int& duration
     if (text_.empty())
         return -1;
     name = untilZero(name);
-    auto at = text_.find(name);
+    auto at = findBlock(text_, name);
     if (at == npos) {
         auto before = text_.find(L"\t<Notification");
         if (before == npos)
@@ -89,21 +147,11 @@ int TagFile::getNotification(std::wstring_view name, int& options, int& duration
                          blockText(name, defaultNotificationOptions, defaultNotificationDuration, untilZero(wave)));
         return 0;
     }
-    auto from = text_.find(L'>', at);
-    if (from == npos)
-        return 0;
-    // Each field is looked for after the ">" that ends the previous one; a missing field
-    // leaves its output and the place to look from as they were.
-    if (auto field = findField(text_, L"Options", from); field.found()) {
-        options = wtoi(field.value(text_));
-        from = field.close;
-    }
-    if (auto field = findField(text_, L"Duration", from); field.found()) {
-        duration = wtoi(field.value(text_));
-        from = field.close;
-    }
-    if (auto field = findField(text_, L"Wave", from); field.found())
-        wave = field.value(text_);
+    BlockFields fields = readBlock(text_, at);
+    options = fields.options;
+    duration = fields.duration;
+    if (fields.wave)
+        wave = std::move(*fields.wave);
     return 0;
 }
 
@@ -117,7 +165,7 @@ void TagFile::getNotificationAt(int index, std::wstring& name, int& options, int
     auto at = blockMarkerAt(text_, index);
     if (at == npos)
         return;
-    Field header{text_.find(L':', at), text_.find(L'>', at)};
+    Field header = blockHeader(text_, at);
     if (!header.found())
         return;
     std::wstring found = header.value(text_);
@@ -128,20 +176,23 @@ void TagFile::getNotificationAt(int index, std::wstring& name, int& options, int
 void TagFile::setNotification(std::wstring_view name, int options, int duration, std::wstring_view wave) {
     name = untilZero(name);
     wave = untilZero(wave);
-    auto at = text_.find(name);
+    auto at = findBlock(text_, name);
     if (at == npos) {
         auto before = text_.find(L"\t<Notification");
         if (before != npos)
             text_.insert(before, blockText(name, options, duration, wave));
         return;
     }
-    auto from = text_.find(L'>', at);
-    if (from == npos)
-        return;
+    std::size_t from = blockHeader(text_, at).close;
+    // Each field is looked for afresh after the header, within the block, which grows or
+    // shrinks with every change.
+    std::size_t until = blockEnd(text_, at);
     auto replaceField = [&](std::wstring_view key, std::wstring_view value) {
-        Field field = findField(text_, key, from);
-        if (field.found() && field.close >= field.colon + 2)
+        Field field = findField(text_, key, from, until);
+        if (field.found() && field.close >= field.colon + 2) {
             text_.replace(field.colon + 2, field.close - field.colon - 2, value);
+            until = blockEnd(text_, at);
+        }
     };
     replaceField(L"Options", decimalText(options));
     replaceField(L"Duration", decimalText(duration));
@@ -179,37 +230,46 @@ int TagFile::captureNotifications(platform::Registry& registry) {
     return asked;
 }
 
-void writeNotificationsToRegistry(TagFile& mode, platform::Registry& registry) {
-    int blocks = mode.countNotifications();
+std::vector<std::wstring> writeNotificationsToRegistry(TagFile& mode, platform::Registry& registry) {
+    std::vector<std::wstring> refused;
+    // The blocks are read in one pass; the first block of a name is the one that counts.
+    const std::wstring& text = mode.text();
+    std::unordered_map<std::wstring, BlockFields> blocks;
+    for (auto at = text.find(blockMarker); at != npos; at = text.find(blockMarker, at + blockMarker.size())) {
+        Field header = blockHeader(text, at);
+        if (header.found())
+            blocks.try_emplace(header.value(text), readBlock(text, at));
+    }
     auto classes = registry.openKey(RegistryRoot::CurrentUser, notificationsKeyPath);
     if (!classes)
-        return;
+        return refused;
     std::uint32_t count = registry.subkeyCount(*classes).value_or(0);
     for (std::uint32_t index = 0; index < count; ++index) {
         auto subkey = registry.subkeyName(*classes, index);
         if (!subkey)
             continue;
-        auto key = registry.openKey(RegistryRoot::CurrentUser, std::wstring(notificationsKeyPath) + L"\\" + *subkey);
+        const std::wstring classPath = std::wstring(notificationsKeyPath) + L"\\" + *subkey;
+        auto key = registry.openKey(RegistryRoot::CurrentUser, classPath);
         if (!key)
             continue;
         std::wstring displayName = storedForm(textOf(registry.queryValue(*key, L"")));
-        for (int j = 0; j < blocks && !displayName.empty(); ++j) {
-            std::wstring name;
-            std::wstring wave;
-            int options = 0;
-            int duration = 0;
-            mode.getNotificationAt(j, name, options, duration, wave);
-            if (name != displayName)
-                continue;
-            // Failed writes are not retried; the class keeps what it had.
-            (void)registry.setValue(*key, L"Options", platform::dwordValue(static_cast<std::uint32_t>(options)));
-            (void)registry.setValue(*key, L"Duration", platform::dwordValue(static_cast<std::uint32_t>(duration)));
-            (void)registry.setValue(*key, L"Wave", platform::textValue(wave));
-            break;
+        auto block = displayName.empty() ? blocks.end() : blocks.find(displayName);
+        if (block != blocks.end()) {
+            const BlockFields& fields = block->second;
+            // Failed writes are not retried; the class keeps what it had, and the caller is told.
+            const std::pair<std::wstring_view, platform::RegistryValue> values[] = {
+                {L"Options", platform::dwordValue(static_cast<std::uint32_t>(fields.options))},
+                {L"Duration", platform::dwordValue(static_cast<std::uint32_t>(fields.duration))},
+                {L"Wave", platform::textValue(fields.wave.value_or(std::wstring()))},
+            };
+            for (const auto& [name, value] : values)
+                if (!registry.setValue(*key, name, value))
+                    refused.push_back(classPath + L"\\" + std::wstring(name) + L" not written");
         }
         registry.closeKey(*key);
     }
     registry.closeKey(*classes);
+    return refused;
 }
 
 }  // namespace cwx

@@ -1,5 +1,7 @@
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Registry.h"
 #include "store/TagFile.h"
@@ -19,6 +21,8 @@ inline constexpr int defaultNotificationDuration = 10;
 // Classes without a block are left alone; blocks of classes that no longer exist are ignored.
 // Display names are compared in the 8-bit form the mode file stores them in, so a name
 // captured into a block matches its class again after the file has been saved and loaded.
-void writeNotificationsToRegistry(TagFile& mode, platform::Registry& registry);
+// The blocks are read once, so the work grows with the number of blocks plus classes.
+// Returns the values the registry refused, one line each.
+std::vector<std::wstring> writeNotificationsToRegistry(TagFile& mode, platform::Registry& registry);
 
 }  // namespace cwx

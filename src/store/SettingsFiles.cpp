@@ -143,6 +143,46 @@ std::wstring toHex(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
+// Whether a text holds at least one entry: "<", a key, ":" and a ">" on the same line.
+bool holdsEntries(std::wstring_view text) {
+    for (auto at = text.find(L'<'); at != std::wstring_view::npos; at = text.find(L'<', at + 1)) {
+        auto stop = text.find_first_of(L":>\n", at + 1);
+        if (stop == std::wstring_view::npos || text[stop] != L':')
+            continue;
+        auto closer = text.find_first_of(L">\n", stop);
+        if (closer != std::wstring_view::npos && text[closer] == L'>')
+            return true;
+    }
+    return false;
+}
+
+// Keeps a settings file that cannot serve beside its place under a free name ("CWXPhone.txt"
+// becomes "CWXPhone.txt.damaged", "CWXPhone.txt.damaged2", ...); false when it could not be moved.
+bool keepAside(platform::FileSystem& files, platform::Log& log, const std::wstring& path, LoadResult why) {
+    constexpr int tries = 100;
+    const std::wstring reason = why == LoadResult::TooLarge
+                                    ? L" is larger than " + decimalText(static_cast<long long>(maxSettingsFileBytes)) +
+                                          L" bytes and is not read"
+                                    : std::wstring(L" holds no entries");
+    for (int n = 1; n <= tries; ++n) {
+        std::wstring aside = path + L".damaged" + (n == 1 ? std::wstring() : decimalText(n));
+        if (files.moveFile(path, aside)) {
+            log.report("settings.damaged", path + reason + L"; kept as " + aside + L" and written afresh");
+            return true;
+        }
+        if (!files.fileSize(aside) && !files.listDirectory(aside))
+            break;  // the name is free, so the move itself failed
+    }
+    log.report("settings.damaged", path + reason + L"; it could not be kept aside and is left as it is");
+    return false;
+}
+
+// Reports go nowhere.
+class NoLog final : public platform::Log {
+public:
+    void report(std::string_view, std::wstring_view) override {}
+};
+
 // Stored values of at most this many characters are plain PINs of older files.
 constexpr std::size_t plainPinLength = 8;
 
@@ -178,31 +218,55 @@ void writeDefaultText(TagFile& file, platform::Registry& registry) {
 }
 
 void prepareFirstRun(platform::Platform& platform) {
-    prepareFirstRun(platform.files, platform.registry, platform.processes);
+    prepareFirstRun(platform.files, platform.registry, platform.processes, platform.log);
 }
 
 void prepareFirstRun(platform::FileSystem& files, platform::Registry& registry, platform::Processes& processes) {
+    NoLog nowhere;
+    prepareFirstRun(files, registry, processes, nowhere);
+}
+
+void prepareFirstRun(platform::FileSystem& files, platform::Registry& registry, platform::Processes& processes,
+                     platform::Log& log) {
     std::wstring folder = installFolder(processes.moduleFileName());
     // A folder that exists already or cannot be made is passed over.
     for (std::wstring_view name : {L"\\CWXIcons", L"\\CWXModes", L"\\CWXLang"})
         (void)files.createDirectory(folder + std::wstring(name));
 
-    TagFile global(files);
-    if (global.load(globalSettingsPath(folder))) {
-        global.close();
-        return;
+    const std::wstring globalPath = globalSettingsPath(folder);
+    {
+        TagFile global(files);
+        if (global.load(globalPath) && holdsEntries(global.text()))
+            return;
+        // A global file that holds no entries, or is too large to read, is kept beside the new
+        // one; when it cannot be kept, it is not replaced either.
+        if (global.loadResult() == LoadResult::Loaded || global.loadResult() == LoadResult::TooLarge) {
+            if (!keepAside(files, log, globalPath, global.loadResult()))
+                return;
+        }
     }
-    writeDefaultText(global, registry);
-    global.save();
 
+    // The mode files come first and the global file last: its presence says that first run is
+    // complete, so a start that ends half-way (killed, power lost) is completed by the next.
     for (int mode = 1; mode <= 5; ++mode) {
         TagFile file(files);
-        if (!file.load(modeFilePath(folder, mode))) {
-            writeDefaultText(file, registry);
-            file.save();
-        }
-        file.close();
+        std::wstring path = modeFilePath(folder, mode);
+        if (file.load(path))
+            continue;
+        if (file.loadResult() == LoadResult::TooLarge && !keepAside(files, log, path, LoadResult::TooLarge))
+            continue;
+        writeDefaultText(file, registry);
+        if (!file.save())
+            log.report("settings.unwritten", path + L" could not be written");
     }
+
+    TagFile global(files);
+    // Another start may have finished first run meanwhile, and even recorded a mode since.
+    if (global.load(globalPath) && holdsEntries(global.text()))
+        return;
+    writeDefaultText(global, registry);
+    if (!global.save())
+        log.report("settings.unwritten", globalPath + L" could not be written");
 }
 
 std::wstring unprotectSimCode(platform::DataProtection& protection, std::wstring_view stored) {

@@ -23,8 +23,14 @@ class TagFile;
 void writeDefaultText(TagFile& file, platform::Registry& registry);
 
 // First step of every start: the folders CWXIcons, CWXModes and CWXLang below the install
-// folder, then the global settings file when it does not load and, only in that case, those of
-// the default modes 1 to 5 that do not load.
+// folder; then, only when the global settings file does not load or holds no entries, those of
+// the default modes 1 to 5 that do not load and, last, the global settings file. Written last,
+// the global file marks first run as complete: a start that ends before it is completed by the
+// next. A global file that holds no entries, and a settings file too large to read, are kept
+// beside their place ("<name>.damaged") before they are written afresh, and the log says so.
+void prepareFirstRun(platform::FileSystem& files, platform::Registry& registry, platform::Processes& processes,
+                     platform::Log& log);
+// The same without reports (benchmarks).
 void prepareFirstRun(platform::FileSystem& files, platform::Registry& registry, platform::Processes& processes);
 // The same over the ports of the program's wiring.
 void prepareFirstRun(platform::Platform& platform);

@@ -24,6 +24,13 @@ std::wstring entryLine(std::wstring_view key, std::wstring_view value) {
     return line;
 }
 
+// The ">" that closes the entry starting at `at`: entries never run past their line, so an
+// entry missing its ">" does not take the next line's ">" (and with it the next entry).
+std::size_t entryCloser(const std::wstring& text, std::size_t at) {
+    auto closer = text.find_first_of(L">\n", at);
+    return closer != npos && text[closer] == L'>' ? closer : npos;
+}
+
 void insertBefore(std::wstring& text, std::wstring_view marker, std::wstring_view line) {
     auto at = text.find(marker);
     if (at != npos)
@@ -39,12 +46,26 @@ TagFile::~TagFile() { close(); }
 int TagFile::load(std::wstring_view path) {
     path_ = path;
     text_.clear();
-    auto bytes = files_.readFile(path_);
-    if (!bytes || bytes->empty())
+    loadResult_ = LoadResult::Missing;
+    // The size is asked first so that an oversized file is never read into memory.
+    if (auto size = files_.fileSize(path_); size && *size > maxSettingsFileBytes) {
+        loadResult_ = LoadResult::TooLarge;
         return 0;
-    std::string_view content = *bytes;
-    content = content.substr(0, content.find('\0'));
-    text_ = widenBytes(content);
+    }
+    auto bytes = files_.readFile(path_);
+    if (!bytes)
+        return 0;
+    if (bytes->size() > maxSettingsFileBytes) {
+        loadResult_ = LoadResult::TooLarge;
+        return 0;
+    }
+    if (bytes->empty()) {
+        loadResult_ = LoadResult::Empty;
+        return 0;
+    }
+    loadResult_ = LoadResult::Loaded;
+    // Zero bytes are kept as characters like any other, so that nothing after one is lost.
+    text_ = widenBytes(*bytes);
     return 1;
 }
 
@@ -53,7 +74,7 @@ std::wstring TagFile::get(std::wstring_view key, DefaultToKey defaultToKey) cons
     auto at = text_.find(keyPattern(key));
     if (at == npos)
         return missing();
-    auto closer = text_.find(L'>', at);
+    auto closer = entryCloser(text_, at);
     if (closer == npos)
         return missing();
     // The pattern holds a colon, so one is always found. The character after it is skipped
@@ -76,17 +97,17 @@ void TagFile::set(std::wstring_view key, std::wstring_view value) {
         insertBefore(text_, L"\t<SwitchMode", line);
         return;
     }
-    auto closer = text_.find(L'>', at);
+    auto closer = entryCloser(text_, at);
     auto colon = text_.find(L':', at);
-    // An entry with nothing between its colon and ">" (or a ">" inside the key) is left alone.
+    // An entry without its ">", one with nothing between its colon and ">" (or a ">" inside the key) is left alone.
     if (closer == npos || closer < colon + 2)
         return;
     text_.replace(colon + 2, closer - colon - 2, value);
 }
 
-void TagFile::save() {
+bool TagFile::save() {
     if (text_.empty())
-        return;
+        return true;
     std::wstring lines;
     lines.reserve(text_.size() + text_.size() / 16);
     for (wchar_t c : text_) {
@@ -98,9 +119,9 @@ void TagFile::save() {
     }
     // Nothing but carriage returns counts as an empty text: the file is not emptied.
     if (lines.empty())
-        return;
-    // A file that cannot be written stays as it was; nobody is told.
-    (void)files_.writeFile(path_, narrowText(lines));
+        return true;
+    // A file that cannot be written stays as it was.
+    return files_.writeFile(path_, narrowText(lines));
 }
 
 void TagFile::close() { text_.clear(); }

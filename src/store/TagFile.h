@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,14 @@
 namespace cwx {
 
 enum class DefaultToKey { No, Yes };
+
+// Why the last load gave what it gave.
+enum class LoadResult { Loaded, Missing, Empty, TooLarge };
+
+// Settings files are a few kilobytes (a mode with a thousand notification classes is about
+// 100 KB); a larger file is not read, so that a damaged or planted file cannot take the
+// program's memory or time.
+inline constexpr std::uint64_t maxSettingsFileBytes = 1024 * 1024;
 
 // One tagged text file held in memory as wide text: lines of the form TAB "<" key " : " value ">".
 // get and set search the text for "<key :" and work on the characters up to the next ">";
@@ -22,10 +31,12 @@ public:
     TagFile(const TagFile&) = delete;
     TagFile& operator=(const TagFile&) = delete;
 
-    // 1 when the file exists, can be opened for reading and writing and is not empty; 0
-    // otherwise, with an empty text. Remembers the path either way. Never changes the file.
-    // Each byte up to the first zero byte becomes one character.
+    // 1 when the file exists, can be opened for reading and writing, is not empty and not
+    // larger than maxSettingsFileBytes; 0 otherwise, with an empty text. Remembers the path
+    // either way. Never changes the file. Each byte becomes one character, zero bytes included.
     int load(std::wstring_view path);
+    // What the last load found; Missing before any load.
+    [[nodiscard]] LoadResult loadResult() const { return loadResult_; }
     // The value of the first entry of the key: the characters from the second one after the
     // colon up to the next ">". A missing key gives "" (or the key itself with DefaultToKey::Yes).
     [[nodiscard]] std::wstring get(std::wstring_view key, DefaultToKey defaultToKey = DefaultToKey::No) const;
@@ -35,7 +46,8 @@ public:
     void set(std::wstring_view key, std::wstring_view value);
     // Writes the text with CR LF line ends (carriage returns of the text are dropped first);
     // an empty text (or one of carriage returns only) leaves the file untouched. The text is kept.
-    void save();
+    // false only when the file was to be written and could not be (the old file stays whole).
+    bool save();
     // Empties the text; the path stays.
     void close();
 
@@ -78,6 +90,7 @@ private:
     platform::FileSystem& files_;
     std::wstring path_;
     std::wstring text_;
+    LoadResult loadResult_ = LoadResult::Missing;
     int switchTimeCount_ = 0;
     SwitchTimeTexts switchTimeDays_;
     SwitchTimeTexts switchTimeHours_;

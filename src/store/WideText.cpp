@@ -30,6 +30,17 @@ int wtoi(std::wstring_view text) {
     return magnitude >= limit ? INT_MAX : static_cast<int>(magnitude);
 }
 
+std::optional<int> numberIn(std::wstring_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    if (at < text.size() && (text[at] == L'+' || text[at] == L'-'))
+        ++at;
+    if (at >= text.size() || text[at] < L'0' || text[at] > L'9')
+        return std::nullopt;
+    return wtoi(text);
+}
+
 std::wstring decimalText(long long number) { return std::to_wstring(number); }
 
 std::wstring lowerCase(std::wstring_view text) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,10 @@ namespace cwx {
 // optional sign, then decimal digits up to the first other character; no digits give 0.
 // Values beyond the 32-bit range are clamped.
 [[nodiscard]] int wtoi(std::wstring_view text);
+
+// The number a text reads as with wtoi, when it holds one: nullopt when no digit follows the
+// optional blanks and sign (letters, an empty text).
+[[nodiscard]] std::optional<int> numberIn(std::wstring_view text);
 
 // Decimal text of a number ("%d").
 [[nodiscard]] std::wstring decimalText(long long number);

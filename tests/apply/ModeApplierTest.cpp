@@ -6,6 +6,7 @@
 #include "apply/RecordingDeviceSettings.h"
 #include "apply/ModeText.h"
 #include "store/SettingsFiles.h"
+#include "store/TagFile.h"
 #include "support/RecordingPlatform.h"
 
 namespace cwx::test {
@@ -186,6 +187,20 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{L"EnableProgramRun",
                  {"playModeSound '\\Windows\\Chime.wav'", "setOrientation 3", "placeCall '5550100'",
                   "startProgram '\\Windows\\Tasks.exe'"}}));
+
+TEST_F(ModeApplierTest, OnlySpeakerVolumesOfTheTableChangeTheInCallVolume) {
+    const std::vector<std::pair<std::wstring, std::vector<std::string>>> cases{
+        {L"0", {"setInCallVolume 0"}}, {L"5", {"setInCallVolume 5"}}, {L"03", {"setInCallVolume 3"}},
+        {L"6", {}},  {L"-1", {}}, {L"99999999999", {}}, {L"loud", {}}, {L"", {}},
+    };
+    for (const auto& [value, calls] : cases) {
+        tp.log.clear();
+        write(closedMode().with(L"EnableVolume", L"1").with(L"Speaker Volume", value));
+        applier.apply(kModePath);
+        EXPECT_THAT(tp.log.starting("setInCallVolume"), ElementsAreArray(calls)) << std::string(value.begin(), value.end());
+        EXPECT_THAT(tp.log.starting("setRingerVolume"), ElementsAre("setRingerVolume 2"));
+    }
+}
 
 TEST_F(ModeApplierTest, ProgramRunSkipsEmptySoundScreenAndProgramButAlwaysOffersTheNumber) {
     write(closedMode()
@@ -384,6 +399,91 @@ TEST_F(ModeApplierTest, ApplyingTwiceAppliesTheSameSettingsTwice) {
     applier.apply(kModePath);
     EXPECT_THAT(tp.log.calls, ElementsAre("setSystemVolume 1", "setRingerVolume 2", "setInCallVolume 3",
                                           "setSystemVolume 1", "setRingerVolume 2", "setInCallVolume 3"));
+}
+
+}  // namespace
+}  // namespace cwx::test
+
+namespace cwx::test {
+namespace {
+
+TEST_F(ModeApplierTest, WhatThePhoneRefusedIsHandedBack) {
+    ModeText mode = closedMode().with(L"EnableVolume", L"1").with(L"EnableNotifs", L"1");
+    write(mode);
+    settings.failures = {L"left over from the watcher"};
+    EXPECT_THAT(applier.apply(kModePath), IsEmpty()) << "refusals before the switch are not the switch's";
+
+    tp.log.clear();
+    write(mode.with(L"EnableRadioBT", L"1").with(L"Radio State", L"1").with(L"BT State", L"3"));
+    tp.radio.failing.insert("rilSetEquipmentState");
+    registry().failWritesTo(L"Duration");
+    settings.refusing = {"setRingerVolume"};
+    EXPECT_THAT(applier.apply(kModePath), ElementsAre(L"setRingerVolume refused", L"radio not switched on"));
+    EXPECT_THAT(applier.applyNotifications(kModePath),
+                ElementsAre(L"\\ControlPanel\\Notifications\\Reminder\\Duration not written"));
+    // Nothing stopped at the refusals.
+    EXPECT_THAT(tp.log.starting("setInCallVolume"), ElementsAre("setInCallVolume 3"));
+    EXPECT_THAT(tp.log.starting("simUnlockPhone"), ElementsAre("simUnlockPhone 9 '1234' ''"));
+}
+
+TEST_F(ModeApplierTest, AModeFileTooLargeToReadIsAFailureAndChangesNothing) {
+    tp.files.put(kModePath, closedMode().with(L"EnableVolume", L"1").bytes() + std::string(maxSettingsFileBytes, ' '));
+    ApplyFailures failures = applier.apply(kModePath);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find(L"larger than 1048576 bytes"), std::wstring::npos);
+    EXPECT_THAT(tp.log.calls, IsEmpty());
+}
+
+// The SIM's tries: a refused code is not offered again, and the last try is never used.
+class SimTries : public ModeApplierTest {
+protected:
+    static constexpr std::wstring_view kGlobalPath = L"\\Program Files\\CWXTools\\CWXModes\\CWXPhone.txt";
+    SimTries() { tp.files.put(kGlobalPath, "<Calmwise>\r\n\t<DefaultMode : 2>\r\n\t<SwitchMode : -1>\r\n<\\Calmwise>"); }
+    std::vector<std::string> offers(const std::wstring& simCode) {
+        tp.log.clear();
+        write(closedMode().with(L"EnableRadioBT", L"1").with(L"BT State", L"3").with(L"Radio State", L"1").with(L"Sim Code", simCode));
+        applier.apply(kModePath);
+        return tp.log.starting("simUnlockPhone");
+    }
+};
+
+TEST_F(SimTries, ACodeTheSimRefusedIsNotOfferedAgainUntilItChanges) {
+    const std::wstring wrong = protectSimCode(tp.protection, L"1111");
+    tp.sim.unlockResult = platform::SIM_RESULT_WRONG_PIN;
+    EXPECT_THAT(offers(wrong), ElementsAre("simUnlockPhone 9 '1111' ''"));
+    EXPECT_THAT(tp.reports.reports, ElementsAre(::testing::StartsWith("sim.pin_refused: ")));
+    // The record does not hold the code in clear.
+    const std::string global = tp.files.content(kGlobalPath).value_or("");
+    EXPECT_NE(global.find("\t<SimRefused : "), std::string::npos) << global;
+    EXPECT_EQ(global.find("1111"), std::string::npos);
+
+    // Nightly switches: the radio comes on again and again; the refused code stays back.
+    for (int night = 0; night < 3; ++night)
+        EXPECT_THAT(offers(wrong), IsEmpty()) << night;
+    EXPECT_THAT(tp.reports.reports.back(), ::testing::StartsWith("sim.pin_withheld: "));
+
+    // A new code, even of the same digits, is offered; the SIM takes it.
+    tp.sim.unlockResult = 0;
+    EXPECT_THAT(offers(protectSimCode(tp.protection, L"2222")), ElementsAre("simUnlockPhone 9 '2222' ''"));
+    EXPECT_THAT(offers(L"1111"), ElementsAre("simUnlockPhone 9 '1111' ''")) << "a plain code of an older file is another code";
+}
+
+TEST_F(SimTries, ThePlainCodeOfAnOlderFileIsRememberedOnlyInProtectedForm) {
+    tp.sim.unlockResult = platform::SIM_RESULT_WRONG_PIN;
+    EXPECT_THAT(offers(L"9876"), ElementsAre("simUnlockPhone 9 '9876' ''"));
+    EXPECT_EQ(tp.files.content(kGlobalPath).value_or("").find("9876"), std::string::npos);
+    EXPECT_THAT(offers(L"9876"), IsEmpty());
+}
+
+TEST_F(SimTries, TheLastTryIsLeftToAPerson) {
+    const std::wstring code = protectSimCode(tp.protection, L"4321");
+    for (auto [tries, offered] : {std::pair{3u, true}, std::pair{2u, true}, std::pair{1u, false}, std::pair{0u, false}}) {
+        tp.sim.remainingTries = tries;
+        EXPECT_EQ(offers(code).size(), offered ? 1u : 0u) << tries;
+    }
+    // An empty code costs no try: it is offered as before.
+    tp.sim.remainingTries = 1;
+    EXPECT_THAT(offers(L""), ElementsAre("simUnlockPhone 9 '' ''"));
 }
 
 }  // namespace

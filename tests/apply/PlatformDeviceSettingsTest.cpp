@@ -59,17 +59,17 @@ struct LevelCase {
     std::uint32_t level16;
     std::uint32_t level32;
     std::uint32_t initVol;
-    std::uint32_t inCall;
+    std::optional<std::uint32_t> inCall;  // nullopt: not in the table
 };
 
 void PrintTo(const LevelCase& c, std::ostream* out) { *out << "volume number " << c.number; }
 
 class VolumeLevels : public DeviceSettingsTest, public ::testing::WithParamInterface<LevelCase> {};
 
-TEST_P(VolumeLevels, SystemVolumeGoesToRegistryAndWaveOutput) {
+TEST_P(VolumeLevels, SystemVolumeGoesToRegistryAndBothChannelsOfTheWaveOutput) {
     device.setSystemVolume(GetParam().number);
     EXPECT_EQ(dword(HKCU, kVolume, L"Volume"), GetParam().level32);
-    EXPECT_THAT(tp.log.calls, ElementsAre(call("waveOutSetVolume", GetParam().level16)));
+    EXPECT_THAT(tp.log.calls, ElementsAre(call("waveOutSetVolume", GetParam().level32)));
 }
 
 TEST_P(VolumeLevels, RingerVolumeAlsoSetsTheRingCategory) {
@@ -82,11 +82,17 @@ TEST_P(VolumeLevels, RingerVolumeAlsoSetsTheRingCategory) {
 TEST_P(VolumeLevels, InCallVolumeGoesToRegistryAndHandset) {
     tp.telephony.phoneNames = {L"Cellular Phone"};
     device.setInCallVolume(GetParam().number);
+    if (!GetParam().inCall) {
+        // A number the table does not list leaves the in-call volumes as they are.
+        EXPECT_THAT(tp.registry.writes, IsEmpty());
+        EXPECT_THAT(tp.log.calls, IsEmpty());
+        return;
+    }
     EXPECT_EQ(dword(HKCU, kPhone, L"Vol"), GetParam().inCall);
     EXPECT_EQ(dword(HKCU, kPhone, L"Ringer"), GetParam().inCall);
     EXPECT_THAT(writtenNames(), ElementsAre(L"Vol", L"Ringer"));
     EXPECT_THAT(tp.log.starting("phoneSetVolume"),
-                ElementsAre(call("phoneSetVolume", 100, platform::PHONEHOOKSWITCHDEV_HANDSET, GetParam().inCall)));
+                ElementsAre(call("phoneSetVolume", 100, platform::PHONEHOOKSWITCHDEV_HANDSET, *GetParam().inCall)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, VolumeLevels,
@@ -96,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Numbers, VolumeLevels,
                                            LevelCase{3, 0x9999, 0x99999999, 3, 0x9999},
                                            LevelCase{4, 0xCCCC, 0xCCCCCCCC, 4, 0xCCCC},
                                            LevelCase{5, 0xFFFF, 0xFFFFFFFF, 5, 0xFFFF},
-                                           LevelCase{6, 0, 0, 0, 0}, LevelCase{9, 0, 0, 0, 0},
-                                           LevelCase{-1, 0, 0, 0, 0}));
+                                           LevelCase{6, 0, 0, 0, std::nullopt}, LevelCase{9, 0, 0, 0, std::nullopt},
+                                           LevelCase{-1, 0, 0, 0, std::nullopt}));
 
 TEST_F(DeviceSettingsTest, RefusedVolumeWriteSkipsTheWaveOutput) {
     tp.registry.failWritesTo(L"Volume");
@@ -111,7 +117,7 @@ TEST(DeviceSettingsWithoutKeys, MissingVolumeKeyStillSetsTheWaveOutputAndInitVol
     PlatformDeviceSettings device(tp.platform);
     device.setSystemVolume(2);
     device.setRingerVolume(4);
-    EXPECT_THAT(tp.log.calls, ElementsAre(call("waveOutSetVolume", 0x6666)));
+    EXPECT_THAT(tp.log.calls, ElementsAre(call("waveOutSetVolume", 0x66666666)));
     EXPECT_EQ(tp.registry.dword(HKCU, kRingCategory, L"InitVol"), 4u);
 }
 
@@ -583,6 +589,24 @@ TEST_F(DeviceSettingsTest, ProgramsStartByExtension) {
         tp.log.clear();
         device.startProgram(c.path);
         EXPECT_THAT(tp.log.calls, ElementsAreArray(c.calls)) << c.calls.size();
+    }
+}
+
+TEST_F(DeviceSettingsTest, TheSystemsOwnProgramsAreNotStarted) {
+    for (std::wstring_view path : {L"\\Program Files\\CWXTools\\CWXTools.exe", L"\\Windows\\cwxtoolsshortcut.EXE",
+                                   L"CWXTools.exe", L"\\Windows\\Start Menu\\CWXTools.lnk"}) {
+        tp.log.clear();
+        tp.reports.reports.clear();
+        device.startProgram(path);
+        EXPECT_THAT(tp.log.calls, IsEmpty());
+        ASSERT_EQ(tp.reports.reports.size(), 1u);
+        EXPECT_EQ(tp.reports.reports[0].rfind("program.refused: ", 0), 0u) << tp.reports.reports[0];
+    }
+    // Names that only contain or extend the program's name are other programs.
+    for (std::wstring_view path : {L"\\Windows\\CWXToolsHelper.exe", L"\\CWXTools\\Tasks.exe", L"\\My CWXTools.exe"}) {
+        tp.log.clear();
+        device.startProgram(path);
+        EXPECT_EQ(tp.log.calls.size(), 1u);
     }
 }
 

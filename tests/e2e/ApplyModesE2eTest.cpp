@@ -194,7 +194,8 @@ void expectDefaultModeApplied(const E2eDevice& device, const DefaultMode& m) {
         EXPECT_EQ(registry[path], data) << "mode " << m.number << ": " << path;
 
     std::string state = device.tool({"state", "--json"});
-    EXPECT_EQ(stateMember(state, "sound", "waveVolume"), std::to_string(level16(m.systemVolume))) << m.number;
+    // The wave output takes the level on both channels.
+    EXPECT_EQ(stateMember(state, "sound", "waveVolume"), std::to_string(level16(m.systemVolume) * 0x10001u)) << m.number;
     EXPECT_EQ(stateMember(state, "sound", "handsetVolume"), std::to_string(inCallLevel(m.speakerVolume))) << m.number;
     EXPECT_EQ(stateMember(state, "radio", "bluetoothMode"), "\"off\"") << m.number;
     EXPECT_EQ(stateMember(state, "radio", "radio"), m.radioOn ? "true" : "false") << m.number;
@@ -386,7 +387,7 @@ TEST(ApplyModesE2e, TheEmptySimCodeOfTheDefaultModesCostsNoTry) {
     EXPECT_EQ(logLinesWith(device, {"\"event\":\"sim.unlock\"", "\"result\":\"bad_pin\""}).size(), 3u);
 }
 
-TEST(ApplyModesE2e, WrongPinsCostOneTryEachAndThreeBlockTheSim) {
+TEST(ApplyModesE2e, AWrongPinCostsOneTryAndIsNotOfferedAgainUntilTheModesPinChanges) {
     E2eDevice device;
     initWithProfile(device, "simPin = " + kPin + "\n");
     firstRun(device);
@@ -399,10 +400,10 @@ TEST(ApplyModesE2e, WrongPinsCostOneTryEachAndThreeBlockTheSim) {
         const char* triesLeft;
     };
     const Step steps[] = {
+        {7, "\"locked\"", "2"},  // refused once
+        {7, "\"locked\"", "2"},  // then held back, night after night
         {7, "\"locked\"", "2"},
-        {7, "\"locked\"", "1"},
-        {7, "\"blocked\"", "0"},
-        {6, "\"blocked\"", "0"},  // even the right PIN
+        {6, "\"unlocked\"", "3"},  // another mode's right PIN still goes in
     };
     for (const auto& step : steps) {
         setMode(device, 1);
@@ -411,9 +412,33 @@ TEST(ApplyModesE2e, WrongPinsCostOneTryEachAndThreeBlockTheSim) {
         EXPECT_EQ(stateMember(state, "radio", "radio"), "true") << step.mode;
         EXPECT_EQ(stateMember(state, "radio", "sim"), step.sim) << step.mode << " " << step.triesLeft;
         EXPECT_EQ(stateMember(state, "radio", "simTriesLeft"), step.triesLeft) << step.mode;
-        EXPECT_EQ(stateMember(state, "radio", "registered"), "false") << step.mode;
     }
+    EXPECT_EQ(logLinesWith(device, {"\"event\":\"sim.unlock\"", "\"result\":\"wrong\""}).size(), 1u);
+    EXPECT_EQ(logLinesWith(device, {"\"event\":\"sim.pin_withheld\""}).size(), 2u);
+
+    // The mode's PIN changed (the same wrong digits typed again): offered once more.
+    writeMode(device, 7, 3, {{"Radio State", "1"}, {"Sim Code", protect(device, kWrongPin)}});
+    setMode(device, 1);
+    setMode(device, 7);
+    EXPECT_EQ(stateMember(device.tool({"state", "--json"}), "radio", "simTriesLeft"), "2");
     EXPECT_EQ(filesHolding(device.root(), kWrongPin), std::vector<std::string>{});
+}
+
+TEST(ApplyModesE2e, NoSwitchUsesTheSimsLastTry) {
+    E2eDevice device;
+    initWithProfile(device, "simPin = " + kPin + "\n");
+    firstRun(device);
+    // Two wrong codes of two modes take two tries; a third code, right or wrong, is held back.
+    for (int mode : {5, 6, 7})
+        writeMode(device, mode, 3, {{"Radio State", "1"}, {"Sim Code", protect(device, mode == 7 ? kPin : kWrongPin)}});
+    for (int mode : {5, 6, 7}) {
+        setMode(device, 1);
+        setMode(device, mode);
+    }
+    auto state = device.tool({"state", "--json"});
+    EXPECT_EQ(stateMember(state, "radio", "sim"), "\"locked\"");
+    EXPECT_EQ(stateMember(state, "radio", "simTriesLeft"), "1");
+    EXPECT_EQ(logLinesWith(device, {"\"event\":\"sim.pin_withheld\"", "last try"}).size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -188,6 +188,12 @@ RunResult E2eDevice::runWithInput(const std::string& program, const std::vector<
 
 BackgroundProcess::~BackgroundProcess() { kill(); }
 
+void BackgroundProcess::killGroup() {
+    if (pid_ > 0)
+        ::kill(-pid_, SIGKILL);
+    kill();
+}
+
 void BackgroundProcess::kill() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
@@ -246,7 +252,14 @@ std::unique_ptr<BackgroundProcess> E2eDevice::start(const std::string& program, 
     return spawn(program, args);
 }
 
-std::unique_ptr<BackgroundProcess> E2eDevice::spawn(const std::string& program, const std::vector<std::string>& args) const {
+std::unique_ptr<BackgroundProcess> E2eDevice::startInGroup(const std::string& program,
+                                                           const std::vector<std::string>& args) const {
+    holdWatcherPlace(program, args);
+    return spawn(program, args, true);
+}
+
+std::unique_ptr<BackgroundProcess> E2eDevice::spawn(const std::string& program, const std::vector<std::string>& args,
+                                                    bool ownGroup) const {
     int outPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
         return nullptr;
@@ -259,6 +272,8 @@ std::unique_ptr<BackgroundProcess> E2eDevice::spawn(const std::string& program, 
     std::string deviceEnv = "CWX_DEVICE=" + root_.string();
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (ownGroup)
+            ::setpgid(0, 0);
         ::dup2(outPipe[1], 1);
         int devNull = ::open("/dev/null", O_WRONLY);
         if (devNull >= 0)
@@ -267,6 +282,8 @@ std::unique_ptr<BackgroundProcess> E2eDevice::spawn(const std::string& program, 
         ::execv(path.c_str(), argv.data());
         ::_exit(127);
     }
+    if (ownGroup && pid > 0)
+        ::setpgid(pid, pid);  // also here, so that the group exists before the child runs
     ::close(outPipe[1]);
     return std::make_unique<BackgroundProcess>(pid, outPipe[0]);
 }

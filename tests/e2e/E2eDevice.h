@@ -30,6 +30,8 @@ public:
     std::string firstLine(int timeoutSeconds = 10);
     // SIGKILL and reap.
     void kill();
+    // SIGKILL to the program's whole process group (started with startInGroup), and reap.
+    void killGroup();
     // The exit code (128 + signal when killed by one) once the program has ended, waiting at
     // most `limit`; nullopt while it still runs. A zero limit only looks.
     std::optional<int> waitExit(std::chrono::milliseconds limit);
@@ -67,6 +69,10 @@ public:
     // Starts build/bin/<program> in the background against this root.
     [[nodiscard]] std::unique_ptr<BackgroundProcess> start(const std::string& program,
                                                            const std::vector<std::string>& args) const;
+    // The same in a process group of its own, so that killGroup ends the program with every
+    // process it made (the starter's wait and the program proper).
+    [[nodiscard]] std::unique_ptr<BackgroundProcess> startInGroup(const std::string& program,
+                                                                  const std::vector<std::string>& args) const;
     // Waits at most timeoutSeconds until the device log holds a line containing every text.
     bool waitForLog(const std::vector<std::string>& texts, int timeoutSeconds = 10) const;
     // Waits at most timeoutSeconds until a top-level window has exactly this title (cwxdevice windows).
@@ -88,7 +94,8 @@ public:
 private:
     void holdWatcherPlace(const std::string& program, const std::vector<std::string>& args) const;
     [[nodiscard]] std::unique_ptr<BackgroundProcess> spawn(const std::string& program,
-                                                           const std::vector<std::string>& args) const;
+                                                           const std::vector<std::string>& args,
+                                                           bool ownGroup = false) const;
 
     std::filesystem::path root_;
     WatcherPlace watcherPlace_;

@@ -41,3 +41,29 @@ TEST(CommandLine, ChoosesExactlyOneRoleByExactWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, WordsAreDecodedAsFarAsTheyCanBe) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::wstring word;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", "SetMode", L"SetMode"},
+        {"two-byte letter", "R\xC3\xA9veil", L"R\u00E9veil"},
+        {"four-byte sign", "\xF0\x9F\x94\x94", L"\U0001F514"},
+        {"a Latin-1 byte after digits", "2\xE9", L"2\uFFFD"},
+        {"a stray continuation byte first", "\x80" "3", L"\uFFFD3"},
+        {"a sequence cut short", "4\xE2\x82", L"4\uFFFD\uFFFD"},
+        {"an overlong slash", "\xC0\xAF" "5", L"\uFFFD\uFFFD5"},
+        {"an encoded surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+        {"beyond the last code point", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"empty", "", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cwx::decodeWord(c.bytes), c.word) << c.what;
+}
+
+}  // namespace

@@ -35,6 +35,21 @@ protected:
 
     std::string global() { return test.files.content(kGlobal).value_or(""); }
 
+    struct Outcome {
+        int exitCode;
+        std::string notices;
+    };
+    Outcome runFor(std::vector<std::wstring> words) {
+        std::ostringstream notices;
+        cwx::PlatformDeviceSettings settings(test.platform);
+        cwx::Program program(test.platform, settings, notices);
+        int exitCode = program.run(words);
+        return {exitCode, notices.str()};
+    }
+    std::optional<std::uint32_t> volume() {
+        return test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume");
+    }
+
     std::ptrdiff_t indexOf(std::string_view prefix) {
         auto& calls = test.log.calls;
         auto found = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
@@ -57,6 +72,49 @@ TEST_F(ProgramTest, SetModeRecordsTheModeTellsTheCompanionsThenApplies) {
     ASSERT_GE(refresh, 0);
     ASSERT_GE(firstEffect, 0);
     EXPECT_LT(refresh, firstEffect);
+}
+
+TEST_F(ProgramTest, ASwitchNotAppliedWholeSaysSoAndLeavesTheModeInForceRecorded) {
+    run({L"SetMode", L"3"});
+    test.registry.failWritesTo(L"Ringer");
+    cwx::platform::Hwnd tray = test.windows.createWindow(L"TrayClass", L"CWXTray", 0, nullptr);
+    test.log.clear();
+    Outcome outcome = runFor({L"SetMode", L"4"});
+
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.notices.find("CWXMode4.txt was not applied whole"), std::string::npos) << outcome.notices;
+    EXPECT_NE(outcome.notices.find("\\ControlPanel\\Volume\\Ringer not written"), std::string::npos) << outcome.notices;
+    ASSERT_EQ(test.reports.reports.size(), 1u);
+    EXPECT_EQ(test.reports.reports[0].rfind("mode.incomplete: ", 0), 0u) << test.reports.reports[0];
+    // The rest of the mode was applied; what is recorded is the mode in force before.
+    EXPECT_EQ(volume(), 0xFFFFFFFFu);
+    EXPECT_NE(global().find("\t<DefaultMode : 3>\r\n"), std::string::npos) << global();
+    // The companions heard of mode 4, then of mode 3 again.
+    EXPECT_EQ(test.log.starting("sendMessage " + std::to_string(tray) + " 1576").size(), 2u);
+}
+
+TEST_F(ProgramTest, ASwitchThatCannotBeRecordedAppliesNothing) {
+    run({L"SetMode", L"3"});
+    const std::string before = global();
+    test.files.writesLeft = 0;
+    Outcome outcome = runFor({L"SetMode", L"4"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.notices.find("CWXPhone.txt could not be written"), std::string::npos) << outcome.notices;
+    EXPECT_EQ(global(), before);
+    EXPECT_EQ(volume(), 0xCCCCCCCCu);  // mode 3 stays
+}
+
+TEST_F(ProgramTest, AModeFileTooLargeToReadIsReportedAndChangesNothing) {
+    run({L"SetMode", L"3"});
+    const std::string before = global();
+    test.files.put(L"\\Program Files\\CWXTools\\CWXModes\\CWXMode4.txt",
+                   "<Mode>\r\n\t<EnableVolume : 1>\r\n\t<System Volume : 5>\r\n" +
+                       std::string(cwx::maxSettingsFileBytes, ' ') + "<\\Mode>");
+    Outcome outcome = runFor({L"SetMode", L"4"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.notices.find("larger than 1048576 bytes"), std::string::npos) << outcome.notices;
+    EXPECT_EQ(global(), before);
+    EXPECT_EQ(volume(), 0xCCCCCCCCu);  // mode 3 stays
 }
 
 TEST_F(ProgramTest, SetModeReadsTheLeadingDigitsOfItsWord) {

@@ -69,11 +69,38 @@ TEST_F(NotificationBlocksTest, ReadsTheFieldsOfTheNamedBlock) {
     EXPECT_EQ(reminders.wave, L"");
 }
 
-TEST_F(NotificationBlocksTest, NamesAreMatchedAsSubstrings) {
-    mode.setText(modeText(block(L"Long Reminders", L"2", L"15", L"long.wav") + block(L"Reminders", L"3", L"5", L"short.wav")));
+TEST_F(NotificationBlocksTest, ABlockIsFoundByItsOwnHeaderOnly) {
+    // The name inside a longer class name, in the mode's name or in a wave path is not the block.
+    mode.setText(L"<Mode>\n\t<Mode Name : Reminders>\n\t<EnableNotifs : 1>\n" +
+                 block(L"Long Reminders", L"2", L"15", L"long.wav") + block(L"Low battery", L"4", L"20", L"Reminders.wav") +
+                 block(L"Reminders", L"3", L"5", L"short.wav") + L"<\\Mode>");
     Read r = read(L"Reminders");
-    EXPECT_EQ(r.options, 2);
-    EXPECT_EQ(r.wave, L"long.wav");
+    EXPECT_EQ(r.options, 3);
+    EXPECT_EQ(r.duration, 5);
+    EXPECT_EQ(r.wave, L"short.wav");
+
+    mode.setNotification(L"Reminders", 9, 10, L"new.wav");
+    EXPECT_EQ(read(L"Long Reminders").options, 2);
+    EXPECT_EQ(read(L"Low battery").wave, L"Reminders.wav");
+    EXPECT_EQ(read(L"Reminders").wave, L"new.wav");
+
+    // A name found only outside headers gets its own block.
+    const std::wstring before = mode.text();
+    read(L"Long");
+    EXPECT_EQ(mode.countNotifications(), 4);
+    EXPECT_NE(mode.text(), before);
+}
+
+TEST_F(NotificationBlocksTest, AFieldMissingFromABlockIsNotTakenFromTheNext) {
+    mode.setText(modeText(L"\t<Notification : Alarms>\n\t\t<Options : 9>\n" + block(L"Reminders", L"3", L"5", L"r.wav")));
+    Read r = read(L"Alarms", L"passed in");
+    EXPECT_EQ(r.options, 9);
+    EXPECT_EQ(r.duration, 0);
+    EXPECT_EQ(r.wave, L"passed in");
+
+    mode.setNotification(L"Alarms", 1, 2, L"a.wav");
+    EXPECT_EQ(read(L"Reminders").duration, 5);
+    EXPECT_EQ(read(L"Reminders").wave, L"r.wav");
 }
 
 TEST_F(NotificationBlocksTest, AMissingFieldLeavesItsOutputAndThePlaceToLookFrom) {

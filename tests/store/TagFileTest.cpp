@@ -13,6 +13,12 @@ namespace {
 
 constexpr std::wstring_view kPath = L"\\Data\\file.txt";
 
+// The bytes of a literal, zero bytes included.
+template <std::size_t N>
+std::string bytesOf(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
 class TagFileTest : public ::testing::Test {
 protected:
     // Loads a file holding exactly these bytes.
@@ -53,7 +59,9 @@ TEST_F(TagFileTest, GetReadsBetweenTheBlankAfterTheColonAndTheNextCloser) {
         {"no closer anywhere after", "\t<Sound : 7\n", L"Sound", L""},
         {"closer inside the key", "\t<a>b : 7>\n", L"a>b", L""},
         {"8-bit characters", "\t<Mode Name : R\xE9veil>\n", L"Mode Name", L"R\u00E9veil"},
-        {"bytes after a zero byte are not read", std::string("\t<A : 1>\n\0\t<B : 2>\n", 19), L"B", L""},
+        {"bytes after a zero byte are read", bytesOf("\t<A : 1>\n\0\t<B : 2>\n"), L"B", L"2"},
+        {"a closer on a later line does not close an entry", "\t<A : 1\n\t<B : 2>\n", L"A", L""},
+        {"the entry after one without closer", "\t<A : 1\n\t<B : 2>\n", L"B", L"2"},
     };
     for (const auto& c : cases) {
         loaded(c.bytes);
@@ -89,6 +97,7 @@ TEST_F(TagFileTest, SetReplacesTheFirstValueOrInsertsBeforeTheMarkers) {
         {"one character after the colon stays, the value goes before the closer", L"\t<A :7>\n", L"A", L"v",
          L"\t<A :7v>\n"},
         {"leaves an entry without closer alone", L"\t<A : 1\n", L"A", L"v", L"\t<A : 1\n"},
+        {"keeps the entry after one without closer", L"\t<A : 1\n\t<B : 2>\n", L"A", L"v", L"\t<A : 1\n\t<B : 2>\n"},
         {"changes only the first of two", L"\t<A : 1>\n\t<A : 2>\n", L"A", L"9", L"\t<A : 9>\n\t<A : 2>\n"},
         {"no exact key inside a longer one", L"\t<ACBrightness : 7>\n", L"Brightness", L"1", L"\t<ACBrightness : 7>\n"},
         {"writes colons and blanks unchanged", L"\t<Switch Time : >\n", L"Switch Time", L"7:30 1 %s",
@@ -138,11 +147,54 @@ TEST_F(TagFileTest, LoadFailsWithEmptyTextButKeepsThePath) {
     EXPECT_EQ(files.writeCount, 0);
 }
 
-TEST_F(TagFileTest, AFileStartingWithAZeroByteLoadsWithAnEmptyText) {
-    files.put(kPath, std::string("\0\t<A : 1>\n", 10));
-    EXPECT_EQ(file.load(kPath), 1);
+TEST_F(TagFileTest, ZeroBytesAreKeptThroughLoadAndSave) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {"first", bytesOf("\0<Calmwise>\r\n\t<A : 1>\r\n<\\Calmwise>")},
+        {"in the middle", bytesOf("<Calmwise>\r\n\t<A : 1>\0\r\n\0\0\t<B : 2>\r\n<\\Calmwise>")},
+        {"inside a value", bytesOf("\t<A : 1\0x>\r\n\t<B : 2>\r\n")},
+    };
+    for (const auto& c : cases) {
+        loaded(c.bytes);
+        EXPECT_EQ(file.text().size(), c.bytes.size()) << c.what;
+        EXPECT_EQ(file.get(L"B", DefaultToKey::Yes), c.bytes.find("<B :") != std::string::npos ? L"2" : L"B") << c.what;
+        file.save();
+        EXPECT_EQ(onDisk(), c.bytes) << c.what;
+    }
+    loaded(cases[0].bytes);
+    EXPECT_EQ(file.get(L"A"), L"1");
+    file.set(L"A", L"7");
+    file.save();
+    EXPECT_EQ(onDisk(), bytesOf("\0<Calmwise>\r\n\t<A : 7>\r\n<\\Calmwise>"));
+}
+
+TEST_F(TagFileTest, AFileLargerThanTheLimitIsNotRead) {
+    std::string line = "\t<Key : value>\r\n";
+    std::string big;
+    while (big.size() <= maxSettingsFileBytes)
+        big += line;
+    files.put(kPath, big);
+    EXPECT_EQ(file.load(kPath), 0);
+    EXPECT_EQ(file.loadResult(), LoadResult::TooLarge);
     EXPECT_EQ(file.text(), L"");
-    EXPECT_EQ(file.get(L"A", DefaultToKey::Yes), L"A");
+    file.save();
+    EXPECT_EQ(onDisk(), big);
+
+    big.resize(maxSettingsFileBytes);
+    files.put(kPath, big);
+    EXPECT_EQ(file.load(kPath), 1);
+    EXPECT_EQ(file.loadResult(), LoadResult::Loaded);
+}
+
+TEST_F(TagFileTest, LoadTellsWhyNothingWasLoaded) {
+    files.put(L"\\Data\\empty.txt", "");
+    EXPECT_EQ(file.load(L"\\Data\\empty.txt"), 0);
+    EXPECT_EQ(file.loadResult(), LoadResult::Empty);
+    EXPECT_EQ(file.load(L"\\Data\\missing.txt"), 0);
+    EXPECT_EQ(file.loadResult(), LoadResult::Missing);
 }
 
 TEST_F(TagFileTest, LoadLeavesTheFileAsItWas) {
@@ -203,7 +255,7 @@ TEST_F(TagFileTest, AFailedSaveLeavesTheOldFile) {
     loaded("\t<A : 1>\r\n");
     file.set(L"A", L"2");
     files.failWrites(true);
-    file.save();
+    EXPECT_FALSE(file.save());
     EXPECT_EQ(onDisk(), "\t<A : 1>\r\n");
     EXPECT_EQ(file.get(L"A"), L"2");
 

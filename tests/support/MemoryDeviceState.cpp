@@ -9,8 +9,9 @@ std::optional<std::string> MemoryDeviceState::get(std::string_view name) {
     return it->second;
 }
 
-void MemoryDeviceState::set(std::string_view name, std::string_view value) {
+bool MemoryDeviceState::set(std::string_view name, std::string_view value) {
     values_.insert_or_assign(std::string(name), std::string(value));
+    return true;
 }
 
 std::vector<std::pair<std::string, std::string>> MemoryDeviceState::all() {

@@ -10,7 +10,7 @@ namespace cwx::test {
 class MemoryDeviceState final : public device::DeviceState {
 public:
     [[nodiscard]] std::optional<std::string> get(std::string_view name) override;
-    void set(std::string_view name, std::string_view value) override;
+    bool set(std::string_view name, std::string_view value) override;
     [[nodiscard]] std::vector<std::pair<std::string, std::string>> all() override;
 
 private:

@@ -45,10 +45,19 @@ std::optional<std::string> MemoryFileSystem::readFile(std::wstring_view path) {
     return content(path);
 }
 
+std::optional<std::uint64_t> MemoryFileSystem::fileSize(std::wstring_view path) {
+    auto bytes = content(path);
+    if (!bytes)
+        return std::nullopt;
+    return bytes->size();
+}
+
 bool MemoryFileSystem::writeFile(std::wstring_view path, std::string_view bytes) {
     std::wstring k = key(path);
-    if (failWrites_ || readOnly_.count(k) || !dirs_.count(parentOf(k)) || dirs_.count(k))
+    if (failWrites_ || writesLeft == 0 || readOnly_.count(k) || !dirs_.count(parentOf(k)) || dirs_.count(k))
         return false;
+    if (writesLeft > 0)
+        --writesLeft;
     ++writeCount;
     auto existing = files_.find(k);
     std::wstring name = existing != files_.end() ? existing->second.first

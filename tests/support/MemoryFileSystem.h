@@ -18,9 +18,12 @@ public:
     [[nodiscard]] bool hasDirectory(std::wstring_view path) const;
     void makeReadOnly(std::wstring_view path) { readOnly_.insert(key(path)); }
     void failWrites(bool fail) { failWrites_ = fail; }
+    // Writes succeed this many more times, then fail (as on a full disk); negative: no limit.
+    int writesLeft = -1;
     int writeCount = 0;
 
     std::optional<std::string> readFile(std::wstring_view path) override;
+    std::optional<std::uint64_t> fileSize(std::wstring_view path) override;
     bool writeFile(std::wstring_view path, std::string_view bytes) override;
     bool createDirectory(std::wstring_view path) override;
     bool copyFile(std::wstring_view from, std::wstring_view to, bool failIfExists) override;

@@ -188,8 +188,11 @@ std::optional<SimHandle> RecordingSim::simInitialize(std::uint32_t flags) {
 }
 
 RadioResult RecordingSim::simUnlockPhone(SimHandle sim, std::wstring_view pin, std::wstring_view newPin) {
-    return record("simUnlockPhone", sim, pin, newPin) ? -1 : 0;
+    return record("simUnlockPhone", sim, pin, newPin) ? -1 : unlockResult;
 }
+
+// A question, not an effect: not recorded.
+std::optional<std::uint32_t> RecordingSim::simRemainingTries(SimHandle) { return remainingTries; }
 
 RadioResult RecordingSim::simDeinitialize(SimHandle sim) { return record("simDeinitialize", sim) ? -1 : 0; }
 
@@ -197,7 +200,7 @@ RadioResult RecordingSim::simDeinitialize(SimHandle sim) { return record("simDei
 
 int RecordingBluetooth::bthSetMode(BthMode mode) { return record("bthSetMode", mode) ? -1 : 0; }
 
-void RecordingAudio::waveOutSetVolume(std::uint32_t volume) { record("waveOutSetVolume", volume); }
+bool RecordingAudio::waveOutSetVolume(std::uint32_t volume) { return !record("waveOutSetVolume", volume); }
 
 void RecordingAudio::audioUpdateFromRegistry() { record("audioUpdateFromRegistry"); }
 
@@ -487,6 +490,14 @@ std::unique_ptr<platform::LockHold> FakeLocks::acquire(std::wstring_view name, s
         return nullptr;
     record.push_back("acquire " + argText(name));
     return std::make_unique<FakeLockHold>(*this, std::wstring(name));
+}
+
+void RecordingLog::report(std::string_view event, std::wstring_view detail) {
+    std::string text(event);
+    text += ": ";
+    for (wchar_t c : detail)
+        text.push_back(static_cast<std::uint32_t>(c) < 0x80 ? static_cast<char>(c) : '?');
+    reports.push_back(std::move(text));
 }
 
 }  // namespace cwx::test

@@ -141,6 +141,10 @@ public:
     std::optional<platform::SimHandle> simInitialize(std::uint32_t flags) override;
     platform::RadioResult simUnlockPhone(platform::SimHandle sim, std::wstring_view pin, std::wstring_view newPin) override;
     platform::RadioResult simDeinitialize(platform::SimHandle sim) override;
+    std::optional<std::uint32_t> simRemainingTries(platform::SimHandle sim) override;
+    // What simUnlockPhone answers when it does not fail, and the tries the SIM reports.
+    platform::RadioResult unlockResult = 0;
+    std::optional<std::uint32_t> remainingTries;
 };
 
 class RecordingBluetooth final : public platform::Bluetooth, public Recorder {
@@ -152,7 +156,7 @@ public:
 class RecordingAudio final : public platform::Audio, public Recorder {
 public:
     using Recorder::Recorder;
-    void waveOutSetVolume(std::uint32_t volume) override;
+    bool waveOutSetVolume(std::uint32_t volume) override;
     void audioUpdateFromRegistry() override;
     bool playSound(std::wstring_view path, std::uint32_t flags) override;
 };
@@ -318,6 +322,13 @@ public:
     bool ceRunAppAtTime(std::wstring_view programPath, const platform::LocalTime& when) override;
 };
 
+// Keeps every report as "event: detail".
+class RecordingLog final : public platform::Log {
+public:
+    void report(std::string_view event, std::wstring_view detail) override;
+    std::vector<std::string> reports;
+};
+
 class FakeProtection final : public platform::DataProtection {
 public:
     int unprotectCalls = 0;
@@ -361,13 +372,14 @@ struct TestPlatform {
     FakeCalendar calendar{log};
     RecordingRunAtTime runAtTime{log};
     FakeLocks locks;
+    RecordingLog reports;
     // The headless screen's control model over the fake station and loop.
     device::DeviceUi ui{windows, loop, files, device::ScreenMetrics{}};
 
     platform::Platform platform{clock,     files,     registry, processes, protection, telephony,
                                 radio,     sim,       bluetooth, audio,    display,    power,
                                 keyboard,  phoneApp,  events,    windows,  loop,
-                                calendar,  runAtTime, ui,        locks};
+                                calendar,  runAtTime, ui,        locks,     reports};
 };
 
 }  // namespace cwx::test

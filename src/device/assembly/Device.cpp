@@ -12,6 +12,7 @@
 #include "device/core/DeviceFileSystem.h"
 #include "device/core/DeviceLocks.h"
 #include "device/core/DeviceLog.h"
+#include "device/core/DeviceSystemLog.h"
 #include "device/process/DeviceProcesses.h"
 #include "device/core/DeviceProtection.h"
 #include "device/core/DeviceRegistry.h"
@@ -93,6 +94,7 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.clock_ = std::make_unique<DeviceClock>(*d.state_);
     d.log_ = std::make_unique<DeviceLog>(layout.log(), d.programName_,
                                          [clock = d.clock_.get()] { return formatLocalTime(clock->now()); });
+    d.systemLog_ = std::make_unique<DeviceSystemLog>(*d.log_);
     d.files_ = std::make_unique<DeviceFileSystem>(layout.files());
     d.installs_ = std::make_unique<ProgramInstalls>(*d.database_);
     d.processes_ = std::make_unique<DeviceProcesses>(fromUtf8(d.programName_), layout.root, *d.files_, *d.installs_, *d.log_,
@@ -126,7 +128,7 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
         *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,
         *d.bluetooth_, *d.audio_, *d.display_, *d.power_, *d.keyboard_, *d.phoneApp_, *d.events_, *d.windows_,
-        *d.loop_, *d.calendar_, *d.runAtTime_, *d.ui_, *d.locks_});
+        *d.loop_, *d.calendar_, *d.runAtTime_, *d.ui_, *d.locks_, *d.systemLog_});
 
     if (install == SelfInstall::Register) {
         fs::path self = selfBinary();

@@ -22,6 +22,7 @@ class DeviceWindowStation;
 class DeviceFileSystem;
 class DeviceLocks;
 class DeviceLog;
+class DeviceSystemLog;
 class DeviceProcesses;
 class DeviceProtection;
 class DeviceRegistry;
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<DeviceState> state_;
     std::unique_ptr<DeviceClock> clock_;
     std::unique_ptr<DeviceLog> log_;
+    std::unique_ptr<DeviceSystemLog> systemLog_;
     std::unique_ptr<DeviceFileSystem> files_;
     std::unique_ptr<ProgramInstalls> installs_;
     std::unique_ptr<DeviceProcesses> processes_;

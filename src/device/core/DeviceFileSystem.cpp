@@ -140,6 +140,14 @@ std::optional<std::string> DeviceFileSystem::readFile(std::wstring_view path) {
     return bytes;
 }
 
+std::optional<std::uint64_t> DeviceFileSystem::fileSize(std::wstring_view path) {
+    auto host = hostPath(path);
+    struct stat info {};
+    if (!host || ::stat(host->c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::optional<std::string> DeviceFileSystem::readContent(std::wstring_view path) const {
     auto host = hostPath(path);
     std::string bytes;

@@ -19,6 +19,7 @@ public:
     explicit DeviceFileSystem(std::filesystem::path root);
 
     [[nodiscard]] std::optional<std::string> readFile(std::wstring_view path) override;
+    [[nodiscard]] std::optional<std::uint64_t> fileSize(std::wstring_view path) override;
     [[nodiscard]] bool writeFile(std::wstring_view path, std::string_view bytes) override;
     [[nodiscard]] bool createDirectory(std::wstring_view path) override;
     [[nodiscard]] bool copyFile(std::wstring_view from, std::wstring_view to, bool failIfExists) override;

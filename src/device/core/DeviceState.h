@@ -13,7 +13,8 @@ class DeviceState {
 public:
     virtual ~DeviceState() = default;
     [[nodiscard]] virtual std::optional<std::string> get(std::string_view name) = 0;
-    virtual void set(std::string_view name, std::string_view value) = 0;
+    // false when the value could not be stored (the disk is full, the database is damaged).
+    virtual bool set(std::string_view name, std::string_view value) = 0;
     // Every name and value, in name order.
     [[nodiscard]] virtual std::vector<std::pair<std::string, std::string>> all() = 0;
 };

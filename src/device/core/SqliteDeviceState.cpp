@@ -14,8 +14,8 @@ std::optional<std::string> SqliteDeviceState::get(std::string_view name) {
     return read.text(0);
 }
 
-void SqliteDeviceState::set(std::string_view name, std::string_view value) {
-    [[maybe_unused]] bool written = db_.writeTransaction([&] {
+bool SqliteDeviceState::set(std::string_view name, std::string_view value) {
+    return db_.writeTransaction([&] {
         Statement upsert(db_,
                          "INSERT INTO device_state(name, value) VALUES(?1, ?2) "
                          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");

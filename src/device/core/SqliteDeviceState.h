@@ -11,7 +11,7 @@ public:
     // Borrows the connection for its lifetime.
     explicit SqliteDeviceState(SqliteDatabase& db);
     [[nodiscard]] std::optional<std::string> get(std::string_view name) override;
-    void set(std::string_view name, std::string_view value) override;
+    bool set(std::string_view name, std::string_view value) override;
     [[nodiscard]] std::vector<std::pair<std::string, std::string>> all() override;
 
 private:

@@ -15,7 +15,8 @@ int DeviceBluetooth::bthSetMode(platform::BthMode mode) {
     }
     if (name == nullptr)
         return bthErrorInvalidParameter;
-    state_.set(stateKey::bluetoothMode, name);
+    if (!state_.set(stateKey::bluetoothMode, name))
+        return bthErrorNotStored;
     log_.append("bluetooth.mode", {{"mode", name}});
     return 0;
 }

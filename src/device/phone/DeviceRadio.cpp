@@ -30,7 +30,8 @@ platform::RadioResult DeviceRadio::rilSetEquipmentState(platform::RilHandle radi
     if (state != platform::RIL_EQSTATE_FULL && state != platform::RIL_EQSTATE_MINIMUM)
         return radioErrorBadArgument;
     bool on = state == platform::RIL_EQSTATE_FULL;
-    state_.set(stateKey::radioEquipmentState, on ? radioFull : radioMinimum);
+    if (!state_.set(stateKey::radioEquipmentState, on ? radioFull : radioMinimum))
+        return radioErrorNotStored;
     if (!on) {
         state_.set(stateKey::radioRegistered, "0");
         DeviceSim::lockOnRadioOff(state_);

@@ -11,6 +11,7 @@ namespace cwx::device {
 
 inline constexpr platform::RadioResult radioErrorBadHandle = -1;
 inline constexpr platform::RadioResult radioErrorBadArgument = -2;
+inline constexpr platform::RadioResult radioErrorNotStored = -3;  // the state could not be kept
 
 // The radio interface layer of the device. The radio's equipment state and its network
 // registration live in DeviceState, so every process sees the same radio. Commands are

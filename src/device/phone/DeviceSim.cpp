@@ -72,6 +72,15 @@ platform::RadioResult DeviceSim::simUnlockPhone(platform::SimHandle sim, std::ws
     return report("wrong", simErrorWrongPin);
 }
 
+std::optional<std::uint32_t> DeviceSim::simRemainingTries(platform::SimHandle sim) {
+    if (!handles_.contains(sim))
+        return std::nullopt;
+    auto left = stateNumber(state_, stateKey::simTriesLeft);
+    if (!left || *left < 0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*left);
+}
+
 platform::RadioResult DeviceSim::simDeinitialize(platform::SimHandle sim) {
     return handles_.erase(sim) == 1 ? 0 : simErrorBadHandle;
 }

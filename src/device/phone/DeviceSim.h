@@ -12,7 +12,7 @@ namespace cwx::device {
 // Results of simUnlockPhone besides 0 (unlocked).
 inline constexpr platform::RadioResult simErrorBadHandle = -1;
 inline constexpr platform::RadioResult simErrorNoRadio = -2;     // the radio is not in its full state
-inline constexpr platform::RadioResult simErrorWrongPin = -3;    // cost one try
+inline constexpr platform::RadioResult simErrorWrongPin = platform::SIM_RESULT_WRONG_PIN;  // cost one try
 inline constexpr platform::RadioResult simErrorBlocked = -4;     // no tries left: even the right PIN is refused
 inline constexpr platform::RadioResult simErrorNotLocked = -5;   // unlocked already, or no PIN on this SIM
 inline constexpr platform::RadioResult simErrorBadPin = -6;      // not 4 to 8 digits (e.g. empty): no try lost
@@ -38,6 +38,7 @@ public:
     platform::RadioResult simUnlockPhone(platform::SimHandle sim, std::wstring_view pin,
                                          std::wstring_view newPin) override;
     platform::RadioResult simDeinitialize(platform::SimHandle sim) override;
+    [[nodiscard]] std::optional<std::uint32_t> simRemainingTries(platform::SimHandle sim) override;
 
 private:
     DeviceState& state_;

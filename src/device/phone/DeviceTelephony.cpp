@@ -226,7 +226,8 @@ TapiResult DeviceTelephony::phoneSetVolume(PhoneHandle phone, std::uint32_t hook
     if (it->second.privilege != PHONEPRIVILEGE_OWNER || hookSwitchDevice != PHONEHOOKSWITCHDEV_HANDSET ||
         volume > 0xFFFF)
         return PHONEERR_OPERATIONFAILED;
-    state_.set(stateKey::handsetVolume, std::to_string(volume));
+    if (!state_.set(stateKey::handsetVolume, std::to_string(volume)))
+        return PHONEERR_OPERATIONFAILED;
     log_.append("phone.handset_volume", {{"device", it->second.device},
                                          {"name", phoneDevices_[it->second.device]},
                                          {"volume", volume}});

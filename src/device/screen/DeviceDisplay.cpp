@@ -41,7 +41,8 @@ bool DeviceDisplay::setPowerManagement(const VideoPowerManagement& request) {
     if (request.powerState != VideoPowerOn && request.powerState != VideoPowerOff)
         return false;
     const char* power = request.powerState == VideoPowerOn ? "on" : "off";
-    state_.set(stateKey::displayPower, power);
+    if (!state_.set(stateKey::displayPower, power))
+        return false;
     log_.append("display.power", {{"state", power}});
     return true;
 }
@@ -52,7 +53,8 @@ std::int32_t DeviceDisplay::changeDisplaySettingsEx(const DevMode& request) {
     int degrees = orientationDegrees(request.displayOrientation);
     if (degrees < 0)
         return DISP_CHANGE_FAILED;
-    state_.set(stateKey::displayOrientation, std::to_string(degrees));
+    if (!state_.set(stateKey::displayOrientation, std::to_string(degrees)))
+        return DISP_CHANGE_FAILED;
     log_.append("display.orientation", {{"degrees", degrees}});
     return DISP_CHANGE_SUCCESSFUL;
 }

@@ -13,9 +13,11 @@ DeviceAudio::DeviceAudio(DeviceState& state, DeviceLog& log, platform::Registry&
                          SoundOutput output)
     : state_(state), log_(log), registry_(registry), hostPath_(std::move(hostPath)), output_(output) {}
 
-void DeviceAudio::waveOutSetVolume(std::uint32_t volume) {
-    state_.set(stateKey::waveVolume, std::to_string(volume));
+bool DeviceAudio::waveOutSetVolume(std::uint32_t volume) {
+    if (!state_.set(stateKey::waveVolume, std::to_string(volume)))
+        return false;
     log_.append("audio.wave_volume", {{"volume", volume}, {"left", volume & 0xFFFF}, {"right", volume >> 16}});
+    return true;
 }
 
 void DeviceAudio::audioUpdateFromRegistry() {

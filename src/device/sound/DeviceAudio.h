@@ -25,7 +25,7 @@ public:
     DeviceAudio(DeviceState& state, DeviceLog& log, platform::Registry& registry, HostPathResolver hostPath,
                 SoundOutput output);
 
-    void waveOutSetVolume(std::uint32_t volume) override;
+    bool waveOutSetVolume(std::uint32_t volume) override;
     // Logs the volume and sound-class settings the audio system now follows.
     void audioUpdateFromRegistry() override;
     // True when the file exists (an empty path stops sounds and is true); the sound plays
