@@ -44,6 +44,21 @@ std::string_view trimmedName(std::string_view name) {
     return name;
 }
 
+// The component a BEGIN or END line names: the value after the first ":" outside quotes, also
+// when the line carries parameters ("END;X=1:VEVENT"), as the parser reads it.
+std::optional<std::string_view> componentMarker(std::string_view line, std::string_view word) {
+    if (!startsWithWord(line, word) || line.size() == word.size() || (line[word.size()] != ':' && line[word.size()] != ';'))
+        return std::nullopt;
+    bool quoted = false;
+    for (std::size_t i = word.size(); i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return trimmedName(line.substr(i + 1));
+    }
+    return std::nullopt;
+}
+
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -90,14 +105,14 @@ std::optional<std::string> precheckCalendar(std::string_view text) {
             if (!startsWithWord(line, "BEGIN:VCALENDAR"))
                 return std::string("a line stands outside every calendar");
         }
-        if (startsWithWord(line, "BEGIN:")) {
+        if (auto begun = componentMarker(line, "BEGIN")) {
             if (open.size() >= Limits::maxDepth)
                 return "components are nested more than " + std::to_string(Limits::maxDepth) + " deep";
             if (++components > Limits::maxComponents)
                 return "the file holds more than " + std::to_string(Limits::maxComponents) + " components";
-            open.push_back(trimmedName(line.substr(6)));
-        } else if (startsWithWord(line, "END:")) {
-            if (!sameName(trimmedName(line.substr(4)), open.back()))
+            open.push_back(*begun);
+        } else if (auto ended = componentMarker(line, "END")) {
+            if (!sameName(*ended, open.back()))
                 return "an END line does not close the component " + std::string(open.back().substr(0, 64));
             open.pop_back();
         }

@@ -60,6 +60,7 @@ TEST(CalendarPrecheck, TextsThatAreRefusedBeforeParsing) {
         {calendarAround(nested), "nested"},
         {calendarAround("END:VEVENT\r\n"), "does not close"},
         {calendarAround("BEGIN:VEVENT\r\nEND:VALARM\r\n"), "does not close"},
+        {calendarAround("END;X-P=\"a:b\":VEVENT\r\n"), "does not close"},
         {"BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\n", "ends inside the component VCALENDAR"},
         {calendarAround("") + "END:VCALENDAR\r\n", "outside every calendar"},
         {calendarAround("") + "BEGIN:VEVENT\r\nEND:VEVENT\r\n", "outside every calendar"},
