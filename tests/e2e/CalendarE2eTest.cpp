@@ -131,12 +131,19 @@ TEST_F(CalendarE2e, ARefusedFileShowsOnlyTheToolsMessage) {
     std::string junk;
     while (junk.size() < 200000)
         junk += "X;A=\"::;;\";B=1:zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\r\n";
-    auto file = writeFile("junk.ics", junk);
-    auto result = device.run("cwxdevice", {"calendar", "import", file});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
-    EXPECT_NE(result.err.find("does not begin with BEGIN:VCALENDAR"), std::string::npos) << result.err;
-    EXPECT_EQ(result.out, "");
+    const std::pair<std::string, std::string> cases[] = {
+        {junk, "does not begin with BEGIN:VCALENDAR"},
+        // The parser would print its own complaint about this one.
+        {"BEGIN:VCALENDAR\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", "does not close"},
+    };
+    for (const auto& [text, reason] : cases) {
+        auto file = writeFile("refused.ics", text);
+        auto result = device.run("cwxdevice", {"calendar", "import", file});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
+        EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
 }
 
 // Of several versions of one appointment in a file the latest is kept, and the count says so.

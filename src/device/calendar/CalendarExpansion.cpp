@@ -441,16 +441,22 @@ std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int
                                    [&](const icaltimetype& id) { return replacesOccurrence(id, slot.start); });
             });
         }
-        const int busyStatus = busyStatusOf(event);
-        const std::wstring categories = categoriesOf(event);
-        const char* summary = icalcomponent_get_summary(event);
+        // The texts are read once per appointment, and only for one that falls in the span.
+        std::optional<platform::Appointment> shape;
+        std::wstring summary;
         for (const Slot& slot : slots) {
             auto [begin, end] = localSpan(slot);
             const bool inSpan = span == Span::Starting ? begin >= from : end >= from;
             if (!inSpan || begin >= to)
                 continue;
-            out.push_back({platform::Appointment{fromCivilSeconds(begin), fromCivilSeconds(end), busyStatus, categories},
-                           fromUtf8(summary ? summary : "")});
+            if (!shape) {
+                shape = platform::Appointment{{}, {}, busyStatusOf(event), categoriesOf(event)};
+                const char* text = icalcomponent_get_summary(event);
+                summary = fromUtf8(text ? text : "");
+            }
+            out.push_back({platform::Appointment{fromCivilSeconds(begin), fromCivilSeconds(end), shape->busyStatus,
+                                                 shape->categories},
+                           summary});
         }
     }
     return out;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include "device/calendar/CalendarExpansion.h"
@@ -211,13 +212,23 @@ bool CalendarFile::save(const fs::path& file) const {
 std::vector<CalendarOccurrence> CalendarFile::occurrences(const platform::LocalTime& from, const platform::LocalTime& to,
                                                           Recurrences recurrences, Span span, CalendarNotes* notes) const {
     auto out = expandAppointments(root_->component, civilSeconds(from), civilSeconds(to), recurrences, span, notes);
-    std::stable_sort(out.begin(), out.end(), [](const CalendarOccurrence& a, const CalendarOccurrence& b) {
-        auto as = civilSeconds(a.appointment.start), bs = civilSeconds(b.appointment.start);
-        if (as != bs)
-            return as < bs;
-        return civilSeconds(a.appointment.end) < civilSeconds(b.appointment.end);
+    // Sorted by keys computed once, then moved into place: occurrences carry texts.
+    struct Key {
+        std::int64_t start, end;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        keys.push_back({civilSeconds(out[i].appointment.start), civilSeconds(out[i].appointment.end), i});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.start, a.end, a.index) < std::tie(b.start, b.end, b.index);
     });
-    return out;
+    std::vector<CalendarOccurrence> sorted;
+    sorted.reserve(out.size());
+    for (const Key& key : keys)
+        sorted.push_back(std::move(out[key.index]));
+    return sorted;
 }
 
 bool CalendarFile::add(const NewAppointment& appointment) {

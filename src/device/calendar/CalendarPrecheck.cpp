@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <vector>
+
 namespace cwx::device {
 
 namespace {
@@ -36,6 +38,31 @@ std::optional<std::string> checkName(std::string_view line) {
     return std::nullopt;
 }
 
+std::string_view trimmedName(std::string_view name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.remove_suffix(1);
+    return name;
+}
+
+// The component a BEGIN or END line names: the value after the first ":" outside quotes, also
+// when the line carries parameters ("END;X=1:VEVENT"), as the parser reads it.
+std::optional<std::string_view> componentMarker(std::string_view line, std::string_view word) {
+    if (!startsWithWord(line, word) || line.size() == word.size() || (line[word.size()] != ':' && line[word.size()] != ';'))
+        return std::nullopt;
+    bool quoted = false;
+    for (std::size_t i = word.size(); i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return trimmedName(line.substr(i + 1));
+    }
+    return std::nullopt;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
 }  // namespace
 
 std::optional<std::string> precheckCalendar(std::string_view text) {
@@ -45,7 +72,8 @@ std::optional<std::string> precheckCalendar(std::string_view text) {
         text.remove_prefix(3);
 
     bool begun = false;
-    std::size_t depth = 0, components = 0;
+    std::size_t components = 0;
+    std::vector<std::string_view> open;  // the components the line is in, innermost last
     std::string_view rest = text;
     // One logical line at a time: a physical line and the folded ones (starting with a blank) after it.
     while (!rest.empty()) {
@@ -70,17 +98,29 @@ std::optional<std::string> precheckCalendar(std::string_view text) {
         }
         if (auto why = checkName(line))
             return why;
-        if (startsWithWord(line, "BEGIN:")) {
-            if (++depth > Limits::maxDepth)
+        if (open.empty()) {
+            // Between calendars: blank lines and the next calendar only.
+            if (line.find_first_not_of(" \t") == std::string_view::npos)
+                continue;
+            if (!startsWithWord(line, "BEGIN:VCALENDAR"))
+                return std::string("a line stands outside every calendar");
+        }
+        if (auto begun = componentMarker(line, "BEGIN")) {
+            if (open.size() >= Limits::maxDepth)
                 return "components are nested more than " + std::to_string(Limits::maxDepth) + " deep";
             if (++components > Limits::maxComponents)
                 return "the file holds more than " + std::to_string(Limits::maxComponents) + " components";
-        } else if (startsWithWord(line, "END:") && depth > 0) {
-            --depth;
+            open.push_back(*begun);
+        } else if (auto ended = componentMarker(line, "END")) {
+            if (!sameName(*ended, open.back()))
+                return "an END line does not close the component " + std::string(open.back().substr(0, 64));
+            open.pop_back();
         }
     }
     if (!begun)
         return std::string("the file does not begin with BEGIN:VCALENDAR");
+    if (!open.empty())
+        return "the file ends inside the component " + std::string(open.back().substr(0, 64));
     return std::nullopt;
 }
 

@@ -18,7 +18,8 @@ struct CalendarLimits {
 };
 
 // A cheap look at the text in one pass, before parsing: it must begin (after blank lines and a
-// byte order mark) with "BEGIN:VCALENDAR" and stay within CalendarLimits. nullopt when the text
+// byte order mark) with "BEGIN:VCALENDAR", hold only calendars (and blank lines between them),
+// close each component with its own END line, and stay within CalendarLimits. nullopt when the text
 // may be parsed; otherwise why not, as a sentence for the user.
 [[nodiscard]] std::optional<std::string> precheckCalendar(std::string_view text);
 

@@ -1,5 +1,7 @@
 #include "device/calendar/CalendarZones.h"
 
+#include <libical/ical.h>
+
 #include <strings.h>
 
 #include <algorithm>

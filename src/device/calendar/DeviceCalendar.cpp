@@ -77,11 +77,14 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
         from = *parsed->endFrom;
     const auto to = fromCivilSeconds(civilSeconds(parsed->startFrom) + kSearchSpan);
     CalendarNotes notes;
+    auto occurrences = calendar->occurrences(from, to, includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly,
+                                             upcoming ? Span::Overlapping : Span::Starting, &notes);
+    calendar.reset();  // the parsed file is large; only the answer is kept
     std::vector<platform::Appointment> out;
-    for (auto& occurrence :
-         calendar->occurrences(from, to, includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly,
-                               upcoming ? Span::Overlapping : Span::Starting, &notes))
+    out.reserve(occurrences.size());
+    for (auto& occurrence : occurrences)
         out.push_back(std::move(occurrence.appointment));
+    occurrences = {};
     for (const auto& note : notes)
         report("calendar.partly_read", note);
     lastSearch_ = Search{version, std::wstring(restriction), includeRecurrences, out};

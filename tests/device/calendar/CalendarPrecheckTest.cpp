@@ -25,6 +25,7 @@ TEST(CalendarPrecheck, TextsThatMayBeParsed) {
              "\r\n\r\n  \r\n" + calendarAround(""),
              "begin:vcalendar\nend:vcalendar\n",
              calendarAround("BEGIN:VEVENT\r\nSUMMARY;LANGUAGE=en;X-A=\"a;b:c\":x\r\n folded on\r\nEND:VEVENT\r\n"),
+             calendarAround("") + "\r\n" + calendarAround("BEGIN:VTODO\r\nEND:vtodo \r\n"),
          })
         EXPECT_EQ(precheckCalendar(text), std::nullopt) << text;
 }
@@ -57,6 +58,12 @@ TEST(CalendarPrecheck, TextsThatAreRefusedBeforeParsing) {
         {calendarAround(manyParameters), "parameters"},
         {calendarAround("X-A;X-B=" + std::string(CalendarLimits::maxNameBytes, 'p') + ":v\r\n"), "parameters are longer"},
         {calendarAround(nested), "nested"},
+        {calendarAround("END:VEVENT\r\n"), "does not close"},
+        {calendarAround("BEGIN:VEVENT\r\nEND:VALARM\r\n"), "does not close"},
+        {calendarAround("END;X-P=\"a:b\":VEVENT\r\n"), "does not close"},
+        {"BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\n", "ends inside the component VCALENDAR"},
+        {calendarAround("") + "END:VCALENDAR\r\n", "outside every calendar"},
+        {calendarAround("") + "BEGIN:VEVENT\r\nEND:VEVENT\r\n", "outside every calendar"},
     };
     for (const auto& c : cases) {
         auto why = precheckCalendar(c.text);
