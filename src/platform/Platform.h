@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ActivityLog.h"
 #include "platform/Audio.h"
 #include "platform/Bluetooth.h"
 #include "platform/Calendar.h"
@@ -45,6 +46,7 @@ struct Platform {
     RunAtTime& runAtTime;
     Ui& ui;
     Locks& locks;
+    ActivityLog& activity;
 };
 
 }  // namespace cwx::platform

@@ -451,6 +451,17 @@ bool FakeCalendar::requestChangeNotifications(platform::Hwnd window) {
     return !record("requestChangeNotifications", window);
 }
 
+void RecordingActivityLog::note(std::string_view event, const std::vector<Field>& fields) {
+    std::string text(event);
+    for (const auto& field : fields)
+    {
+        text += " " + field.name + "=";
+        for (wchar_t c : field.value)
+            text += static_cast<char>(c);
+    }
+    notes.push_back(std::move(text));
+}
+
 bool RecordingRunAtTime::ceRunAppAtTime(std::wstring_view programPath, const platform::LocalTime& when) {
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day, when.hour,

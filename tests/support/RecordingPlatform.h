@@ -334,6 +334,13 @@ public:
     std::unique_ptr<platform::LockHold> acquire(std::wstring_view name, std::chrono::milliseconds timeout) override;
 };
 
+// Keeps each note as one text, "event name=value name=value", apart from the call log.
+class RecordingActivityLog final : public platform::ActivityLog {
+public:
+    std::vector<std::string> notes;
+    void note(std::string_view event, const std::vector<Field>& fields) override;
+};
+
 // Every port of the phone as an in-memory or recording fake, bundled into one Platform.
 struct TestPlatform {
     TestPlatform() = default;
@@ -361,13 +368,15 @@ struct TestPlatform {
     FakeCalendar calendar{log};
     RecordingRunAtTime runAtTime{log};
     FakeLocks locks;
+    RecordingActivityLog activity;
     // The headless screen's control model over the fake station and loop.
     device::DeviceUi ui{windows, loop, files, device::ScreenMetrics{}};
 
     platform::Platform platform{clock,     files,     registry, processes, protection, telephony,
                                 radio,     sim,       bluetooth, audio,    display,    power,
                                 keyboard,  phoneApp,  events,    windows,  loop,
-                                calendar,  runAtTime, ui,        locks};
+                                calendar,  runAtTime, ui,        locks,
+                                activity};
 };
 
 }  // namespace cwx::test

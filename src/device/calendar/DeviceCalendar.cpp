@@ -80,8 +80,10 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
     std::vector<platform::Appointment> out;
     for (auto& occurrence :
          calendar->occurrences(from, to, includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly,
-                               upcoming ? Span::Overlapping : Span::Starting, &notes))
+                               upcoming ? Span::Overlapping : Span::Starting, &notes)) {
+        occurrence.appointment.summary = std::move(occurrence.summary);
         out.push_back(std::move(occurrence.appointment));
+    }
     for (const auto& note : notes)
         report("calendar.partly_read", note);
     lastSearch_ = Search{version, std::wstring(restriction), includeRecurrences, out};
