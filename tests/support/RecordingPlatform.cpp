@@ -320,6 +320,11 @@ Hwnd FakeWindowStation::createWindow(std::wstring_view className, std::wstring_v
     return window;
 }
 
+Hwnd FakeWindowStation::createWindowUnlessTitled(std::wstring_view className, std::wstring_view title,
+                                                 WindowProc proc) {
+    return findWindow(std::nullopt, title) != 0 ? 0 : createWindow(className, title, 0, std::move(proc));
+}
+
 void FakeWindowStation::destroyWindow(Hwnd window) {
     auto found = windows_.find(window);
     if (found == windows_.end())
