@@ -80,6 +80,24 @@ TEST_F(AutomaticSwitchE2e, WithoutRulesTheWakeUpIsTheSameMinuteTomorrow) {
     EXPECT_NE(device.tool({"runattime"}).find("2026-12-22 08:55:05"), std::string::npos) << device.tool({"runattime"});
 }
 
+TEST_F(AutomaticSwitchE2e, TwoAdvancesAtOnceSkipNoWakeUp) {
+    device.setFileKeys(mode(1), {{"Switch Time", "1234567:09:00/"}});
+    device.setFileKeys(mode(2), {{"Switch Time", "1234567:09:20/"}});
+    device.setFileKeys(mode(4), {{"Switch Time", "1234567:09:40/"}});
+    ASSERT_EQ(device.run("CWXTools", {"ReSchedule"}).exitCode, 0);
+    auto first = device.start("cwxdevice", {"time", "advance", "30"});
+    auto second = device.start("cwxdevice", {"time", "advance", "30"});
+    ASSERT_TRUE(first->waitForExit(120));
+    ASSERT_TRUE(second->waitForExit(120));
+    // 08:55 + 60 minutes, each wake-up on time.
+    EXPECT_EQ(device.tool({"time"}).substr(0, 15), "2026-12-21 09:5") << device.tool({"time"});
+    for (const char* minute : {"09:00", "09:20", "09:40"})
+        EXPECT_EQ(device.logLinesWith({"\"event\":\"switch.automatic\"", std::string("\"due\":\"2026-12-21 ") + minute}).size(), 1u)
+            << minute;
+    EXPECT_TRUE(device.logLinesWith({"\"late\":\"1\""}).empty());
+    EXPECT_EQ(global("DefaultMode"), "4");
+}
+
 // A rule of mode 1 leads busy appointments to mode 3; an appointment 09:00-10:00 on the day.
 class AppointmentSwitchE2e : public AutomaticSwitchE2e {
 protected:
