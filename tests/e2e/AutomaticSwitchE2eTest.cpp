@@ -195,4 +195,53 @@ TEST_F(AppointmentSwitchE2e, TheDeviceLogSaysWhyThePhoneSwitched) {
               1u);
 }
 
+// The fields of a device log line as text ("" when missing).
+std::string logField(const std::string& line, const std::string& name) {
+    const std::string opening = "\"" + name + "\":\"";
+    auto at = line.find(opening);
+    if (at == std::string::npos)
+        return "";
+    at += opening.size();
+    return line.substr(at, line.find('"', at) - at);
+}
+
+TEST_F(AppointmentSwitchE2e, ThePlanIsWhatTheDeviceThenDoes) {
+    device.setFileKeys(mode(4), {{"Switch Time", "1234567:09:30/"}});
+    device.setFileKeys(mode(2), {{"Switch Time", "12345:12:00/"}});
+    ASSERT_EQ(device.run("CWXTools", {"ReSchedule"}).exitCode, 0);
+    const std::string armed = device.tool({"runattime"});
+    const std::string plan = device.tool({"plan", "--days", "1"});
+    // Working out the plan changes nothing on the device.
+    EXPECT_EQ(device.tool({"runattime"}), armed);
+    EXPECT_EQ(state(), "1 1 -1");
+    EXPECT_TRUE(device.logLinesWith({"\"event\":\"switch."}).empty());
+
+    std::vector<std::string> planned;
+    for (const auto& line : cwx::e2e::lines(plan)) {
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (auto tab = line.find('\t'); tab != std::string::npos; from = tab + 1, tab = line.find('\t', from))
+            fields.push_back(line.substr(from, tab - from));
+        fields.push_back(line.substr(from));
+        ASSERT_EQ(fields.size(), 5u) << line;
+        planned.push_back(fields[0] + " " + fields[1] + " " + fields[3]);
+    }
+    EXPECT_EQ(planned, (std::vector<std::string>{
+                           "2026-12-21 09:00 3 appointment start",
+                           "2026-12-21 09:30 4 kept time rule",
+                           "2026-12-21 10:00 4 appointment end",
+                           "2026-12-21 12:00 2 time rule",
+                       }))
+        << plan;
+
+    device.tool({"time", "advance", std::to_string(24 * 60)});
+    std::vector<std::string> done;
+    for (const auto& line : device.logLinesWith({"\"event\":\"switch."})) {
+        const bool kept = line.find("\"event\":\"switch.kept\"") != std::string::npos;
+        done.push_back(logField(line, "due") + " " + logField(line, "mode") + " " + (kept ? "kept " : "") +
+                       logField(line, "cause"));
+    }
+    EXPECT_EQ(done, planned);
+}
+
 }  // namespace
