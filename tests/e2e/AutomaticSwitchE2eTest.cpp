@@ -98,6 +98,22 @@ TEST_F(AutomaticSwitchE2e, TwoAdvancesAtOnceSkipNoWakeUp) {
     EXPECT_EQ(global("DefaultMode"), "4");
 }
 
+TEST_F(AutomaticSwitchE2e, AnAppointmentUnderWayAtMidnightSwitchesBackAtItsEnd) {
+    device.setFileKeys(mode(1), {{"Calendar Rule", "3:2:/"}});
+    device.setFileKeys(mode(4), {{"Switch Time", "1234567:02:00/"}});
+    ASSERT_EQ(device.run("CWXTools", {"SetMode", "1"}).exitCode, 0);
+    device.tool({"time", "set", "2026-12-21 22:55"});
+    device.tool({"calendar", "add", "--start", "2026-12-21 23:00", "--end", "2026-12-22 01:00", "--summary", "Night"});
+    ASSERT_EQ(device.run("CWXTools", {"ReSchedule"}).exitCode, 0);
+    device.tool({"time", "advance", "10"});  // 23:05
+    EXPECT_EQ(global("DefaultMode") + global("SwitchOption"), "38");
+    device.tool({"time", "advance", "120"});  // 01:05
+    EXPECT_EQ(global("DefaultMode") + global("SwitchOption"), "11");
+    EXPECT_EQ(device.logLinesWith({"\"cause\":\"appointment end\"", "\"due\":\"2026-12-22 01:00\""}).size(), 1u);
+    device.tool({"time", "advance", "60"});  // 02:05: time rules switch again
+    EXPECT_EQ(global("DefaultMode"), "4");
+}
+
 // A rule of mode 1 leads busy appointments to mode 3; an appointment 09:00-10:00 on the day.
 class AppointmentSwitchE2e : public AutomaticSwitchE2e {
 protected:
