@@ -1,13 +1,6 @@
 #include "RunAtTimeFiring.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
-#include <thread>
 
 #include "device/process/DetachedSpawn.h"
 #include "device/assembly/Device.h"
@@ -23,33 +16,6 @@ using std::chrono::system_clock;
 
 // Another advance may wait for each program it starts; a turn comes within this long.
 constexpr std::chrono::minutes kLongestTurnWait{5};
-
-// An exclusive lock on a file, waited for at most a given time, held for the object's life.
-class TurnLock {
-public:
-    TurnLock(const std::filesystem::path& file, std::chrono::milliseconds limit)
-        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-                ::close(fd_);
-                fd_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~TurnLock() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TurnLock(const TurnLock&) = delete;
-    TurnLock& operator=(const TurnLock&) = delete;
-    [[nodiscard]] bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // A program that keeps registering again for a time that has passed would hold the walk forever.
 constexpr int kMaxFirings = 10000;
@@ -77,8 +43,8 @@ int fireDueRegistrations(device::Device& device, std::ostream& out) {
 
 bool advanceFiring(device::Device& device, std::chrono::seconds amount, std::chrono::milliseconds wait,
                    std::ostream& out) {
-    TurnLock turn(device.layout().state() / "clock.lock", kLongestTurnWait);
-    if (!turn.held())
+    auto turn = device.platform().locks.acquire(L"clock", kLongestTurnWait);
+    if (!turn)
         return false;
     auto& clock = device.clock();
     const auto end = clock.nowPoint() + amount;
