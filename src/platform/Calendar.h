@@ -16,6 +16,7 @@ struct Appointment {
     LocalTime end;
     int busyStatus = 2;       // 0 free, 1 tentative, 2 busy, 3 out of office
     std::wstring categories;  // separated by ", "; empty when none
+    std::wstring summary;     // the appointment's subject; empty when none
 };
 
 // Posted to the window registered with requestChangeNotifications when appointments change.

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ActivityLog.h"
 #include "platform/Audio.h"
 #include "platform/Bluetooth.h"
 #include "platform/Calendar.h"
@@ -47,6 +48,7 @@ struct Platform {
     Ui& ui;
     Locks& locks;
     Log& log;
+    ActivityLog& activity;
 };
 
 }  // namespace cwx::platform

@@ -53,6 +53,12 @@ public:
     // Creates a window of this process at the top of its siblings; parent 0 makes it top-level.
     [[nodiscard]] virtual Hwnd createWindow(std::wstring_view className, std::wstring_view title, Hwnd parent,
                                             WindowProc proc) = 0;
+    // Creates a top-level window of this process unless a top-level window of any live process
+    // already has exactly this title. The look and the creation are one step across every
+    // process of the device: of several processes asking at once, one gets the window. 0 when
+    // the title is taken or the window cannot be made.
+    [[nodiscard]] virtual Hwnd createWindowUnlessTitled(std::wstring_view className, std::wstring_view title,
+                                                        WindowProc proc) = 0;
     virtual void destroyWindow(Hwnd window) = 0;
     virtual bool setWindowText(Hwnd window, std::wstring_view text) = 0;
     // Moves a top-level window to the top of the stacking order. When that puts a shown window

@@ -65,7 +65,42 @@ void CalendarAccess::fillCategoryList(CategoryList& list) {
 
 std::optional<LocalTime> CalendarAccess::findNextEvent(int* busyStatusOut, std::wstring* categoriesOut,
                                                        EventKind* kindOut, StartsOnly startsOnly) {
-    const LocalTime now = clock_.now();
+    // The wake-up asks with outputs and acts on the current minute; arming asks without and
+    // must not arm for a moment that is already here.
+    const bool wakeUp = busyStatusOut || categoriesOut || kindOut;
+    auto found = search(clock_.now(), wakeUp ? Passed::BeforeTheMinute : Passed::AtOrBeforeTheInstant, startsOnly,
+                        busyStatusOut, categoriesOut);
+    if (!found)
+        return std::nullopt;
+    if (kindOut)
+        *kindOut = found->kind;
+    return found->time;
+}
+
+std::optional<FoundCalendarEvent> CalendarAccess::findEventFrom(const LocalTime& minute, StartsOnly startsOnly) {
+    return search(minute, Passed::BeforeTheMinute, startsOnly, nullptr, nullptr);
+}
+
+std::optional<LocalTime> CalendarAccess::findNextEventAfter(const LocalTime& instant) {
+    auto found = search(instant, Passed::AtOrBeforeTheInstant, StartsOnly::No, nullptr, nullptr);
+    return found ? std::optional<LocalTime>(found->time) : std::nullopt;
+}
+
+std::optional<bool> CalendarAccess::appointmentUnderWay(const LocalTime& minute) {
+    if (!open())
+        return std::nullopt;
+    auto appointments = calendar_.findAppointments(upcomingRestriction(oleAutomationDay(minute)), true);
+    close();
+    if (!appointments)
+        return std::nullopt;
+    return std::any_of(appointments->begin(), appointments->end(), [&](const platform::Appointment& appointment) {
+        return isEarlier(appointment.start, appointment.end) && compareMinutes(appointment.start, minute) <= 0 &&
+               compareMinutes(appointment.end, minute) > 0;
+    });
+}
+
+std::optional<FoundCalendarEvent> CalendarAccess::search(const LocalTime& now, Passed passed, StartsOnly startsOnly,
+                                                        int* busyStatusOut, std::wstring* categoriesOut) {
     if (!open())
         return std::nullopt;
     auto appointments = calendar_.findAppointments(upcomingRestriction(oleAutomationDay(now)), true);
@@ -73,19 +108,14 @@ std::optional<LocalTime> CalendarAccess::findNextEvent(int* busyStatusOut, std::
     if (!appointments)
         return std::nullopt;
 
-    // The wake-up asks with outputs and acts on the current minute; arming asks without and
-    // must not arm for a moment that is already here.
-    const bool wakeUp = busyStatusOut || categoriesOut || kindOut;
     auto hasNotPassed = [&](const LocalTime& time) {
-        return wakeUp ? compareMinutes(time, now) >= 0 : isEarlier(now, time);
+        return passed == Passed::BeforeTheMinute ? compareMinutes(time, now) >= 0 : isEarlier(now, time);
     };
-    auto found = [&](const LocalTime& time, EventKind kind) {
-        if (kindOut)
-            *kindOut = kind;
-        return time;
+    auto found = [](const LocalTime& time, EventKind kind, platform::Appointment appointment) {
+        appointment.categories.resize(std::min(appointment.categories.size(), kCategoriesLength));
+        return FoundCalendarEvent{time, kind, std::move(appointment)};
     };
-
-    for (const auto& appointment : *appointments) {
+    for (auto& appointment : *appointments) {
         if (busyStatusOut)
             *busyStatusOut = appointment.busyStatus;
         if (categoriesOut)
@@ -93,11 +123,11 @@ std::optional<LocalTime> CalendarAccess::findNextEvent(int* busyStatusOut, std::
         if (!isEarlier(appointment.start, appointment.end))
             continue;
         if (hasNotPassed(appointment.start))
-            return found(appointment.start, EventKind::Start);
+            return found(appointment.start, EventKind::Start, std::move(appointment));
         if (startsOnly == StartsOnly::Yes)
             continue;
         if (hasNotPassed(appointment.end))
-            return found(appointment.end, EventKind::End);
+            return found(appointment.end, EventKind::End, std::move(appointment));
     }
     return std::nullopt;
 }

@@ -12,6 +12,13 @@ enum class StartsOnly { No, Yes };
 // What the time found by findNextEvent is.
 enum class EventKind { Start = 1, End = 2 };
 
+// An appointment start or end that a search found, with the appointment it belongs to.
+struct FoundCalendarEvent {
+    platform::LocalTime time;
+    EventKind kind = EventKind::Start;
+    platform::Appointment appointment;
+};
+
 // The device calendar as the scheduler and the mode editor read it. Every operation opens
 // the connection, works and closes it again; nothing is held between operations.
 class CalendarAccess {
@@ -39,7 +46,26 @@ public:
     [[nodiscard]] std::optional<platform::LocalTime> findNextEvent(int* busyStatusOut, std::wstring* categoriesOut,
                                                                    EventKind* kindOut, StartsOnly startsOnly);
 
+    // The wake-up's search as of a minute: the first appointment, by ascending start, whose
+    // start (or, unless startsOnly, end) falls in that minute or later, as findNextEvent finds
+    // it with outputs when the clock reads that minute.
+    [[nodiscard]] std::optional<FoundCalendarEvent> findEventFrom(const platform::LocalTime& minute,
+                                                                 StartsOnly startsOnly);
+    // The arming search as of an instant: as findNextEvent without outputs when the clock
+    // reads that instant (a time strictly after it).
+    [[nodiscard]] std::optional<platform::LocalTime> findNextEventAfter(const platform::LocalTime& instant);
+
+    // Whether an appointment is under way in a minute: begun in or before it, ending after it.
+    // None when the calendar cannot be read.
+    [[nodiscard]] std::optional<bool> appointmentUnderWay(const platform::LocalTime& minute);
+
 private:
+    enum class Passed { BeforeTheMinute, AtOrBeforeTheInstant };
+    // The search of findNextEvent as of `now`; the outputs receive what findNextEvent's do.
+    [[nodiscard]] std::optional<FoundCalendarEvent> search(const platform::LocalTime& now, Passed passed,
+                                                          StartsOnly startsOnly, int* busyStatusOut,
+                                                          std::wstring* categoriesOut);
+
     platform::Calendar& calendar_;
     platform::Clock& clock_;
 };

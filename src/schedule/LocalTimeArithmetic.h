@@ -1,4 +1,8 @@
 #pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "platform/Clock.h"
 
 namespace cwx {
@@ -17,6 +21,13 @@ namespace cwx {
 [[nodiscard]] platform::LocalTime atTimeOfDay(const platform::LocalTime& day, int hour, int minute);
 // The next calendar day at the same time of day, with its day of the week.
 [[nodiscard]] platform::LocalTime nextDay(const platform::LocalTime& time);
+// The time the given number of seconds later (earlier when negative) on the local calendar,
+// with its day of the week.
+[[nodiscard]] platform::LocalTime addSeconds(const platform::LocalTime& time, long long seconds);
+// "YYYY-MM-DD HH:MM": a minute as the settings files keep it.
+[[nodiscard]] std::wstring minuteText(const platform::LocalTime& time);
+// The minute of such a text, with its day of the week; none for anything else.
+[[nodiscard]] std::optional<platform::LocalTime> parseMinuteText(std::wstring_view text);
 // Midnight of January 1 of a year, with its day of the week.
 [[nodiscard]] platform::LocalTime newYearsDay(int year);
 // Days since 30 December 1899: the integer part of the phone's automation date of the day.

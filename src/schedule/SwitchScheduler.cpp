@@ -1,5 +1,7 @@
 #include "schedule/SwitchScheduler.h"
 
+#include <algorithm>
+
 #include "apply/ModeApplier.h"
 #include "schedule/CalendarRule.h"
 #include "schedule/Companions.h"
@@ -19,7 +21,24 @@ constexpr int kLastMode = 7;
 // A wake-up is armed a few seconds into its minute, so that the minute has begun on arrival.
 constexpr int kWakeUpSecond = 5;
 
+// A late wake-up catches up on at most this much of the past.
+constexpr long long kLookBackSeconds = 24 * 3600;
+// A day of rules and appointments has fewer switching minutes than this; the catch-up stops there.
+constexpr int kMaxCatchUpMinutes = 24 * 60 + 1;
+
+LocalTime endOfMinute(const LocalTime& time) { return addSeconds(atTimeOfDay(time, time.hour, time.minute), 59); }
+
 bool isMode(int number) { return number >= kFirstMode && number <= kLastMode; }
+
+// The calendar rule entry as the editor writes it.
+std::wstring ruleEntry(const CalendarRule& rule) {
+    return decimalText(rule.targetMode) + L":" + decimalText(rule.busyStatus.value_or(-1)) + L":" + rule.category;
+}
+
+std::wstring timeRuleEntry(const TagFile& rules, int slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    return rules.switchTimeDays()[at] + L":" + rules.switchTimeHours()[at] + L":" + rules.switchTimeMinutes()[at];
+}
 
 // Loads the mode's file and parses its "Switch Time" value into the file's table. false when
 // the mode has no time rule: its file does not load or the value is empty.
@@ -55,8 +74,18 @@ bool namesWeekday(std::wstring_view days, int weekday) {
 
 }  // namespace
 
-SwitchScheduler::SwitchScheduler(platform::Platform& platform, DeviceSettings& settings)
-    : platform_(platform), settings_(settings) {}
+std::wstring_view causeName(SwitchCause::Kind kind) {
+    switch (kind) {
+    case SwitchCause::Kind::TimeRule: return L"time rule";
+    case SwitchCause::Kind::AppointmentStart: return L"appointment start";
+    case SwitchCause::Kind::AppointmentEnd: return L"appointment end";
+    case SwitchCause::Kind::AppointmentGone: return L"appointment gone";
+    }
+    return L"";
+}
+
+SwitchScheduler::SwitchScheduler(platform::Platform& platform, DeviceSettings& settings, ModeChanges changes)
+    : platform_(platform), settings_(settings), changes_(changes) {}
 
 std::wstring SwitchScheduler::folder() { return installFolder(platform_.processes.moduleFileName()); }
 
@@ -68,6 +97,22 @@ std::wstring SwitchScheduler::globalValue(std::wstring_view key) {
     return value;
 }
 
+void SwitchScheduler::saveGlobals(const std::vector<std::pair<std::wstring_view, std::wstring>>& globals) {
+    TagFile global(platform_.files);
+    global.load(globalSettingsPath(folder()));
+    for (const auto& [key, value] : globals)
+        global.set(key, value);
+    global.save();
+    global.close();
+}
+
+bool SwitchScheduler::modeExists(int mode) {
+    if (!isMode(mode))
+        return false;
+    TagFile file(platform_.files);
+    return file.load(modeFilePath(folder(), mode)) == 1;
+}
+
 void SwitchScheduler::applyMode(int mode) {
     const std::wstring path = modeFilePath(folder(), mode);
     ModeApplier applier(platform_, settings_);
@@ -75,36 +120,154 @@ void SwitchScheduler::applyMode(int mode) {
     applier.applyNotifications(path);
 }
 
-void SwitchScheduler::handleWakeUp() {
-    handleCalendarEvent();
-    // Runs also after a calendar switch, on the settings that switch saved.
-    applyDueTimeRule();
-    armNextWakeUp();
+void SwitchScheduler::switchMode(int target, const std::vector<std::pair<std::wstring_view, std::wstring>>& globals,
+                                 const SwitchCause& cause, Pass pass) {
+    const bool applyNow = changes_ == ModeChanges::Apply && pass == Pass::OnTime;
+    if (applyNow)
+        applyMode(target);
+    saveGlobals(globals);
+    if (applyNow)
+        refreshCompanions(platform_.windows);
+    if (pass == Pass::CatchingUp)
+        switchedWhileCatchingUp_ = true;
+    report(cause);
 }
 
-void SwitchScheduler::handleCalendarEvent() {
+void SwitchScheduler::report(const SwitchCause& cause) {
+    std::wstring name;
+    {
+        TagFile mode(platform_.files);
+        if (isMode(cause.mode) && mode.load(modeFilePath(folder(), cause.mode)))
+            name = mode.get(L"Mode Name");
+    }
+    std::vector<platform::ActivityLog::Field> fields{
+        {"cause", std::wstring(causeName(cause.kind))},
+        {"due", minuteText(cause.due)},
+        {"mode", decimalText(cause.mode)},
+        {"name", name},
+    };
+    if (cause.late)
+        fields.push_back({"late", L"1"});
+    if (cause.ruleMode != 0)
+        fields.push_back({"ruleMode", decimalText(cause.ruleMode)});
+    if (!cause.rule.empty())
+        fields.push_back({"rule", cause.rule});
+    if (cause.kind != SwitchCause::Kind::TimeRule) {
+        fields.push_back({"summary", cause.appointment.summary});
+        fields.push_back({"categories", cause.appointment.categories});
+        if (cause.appointment.start.year != 0) {
+            fields.push_back({"start", minuteText(cause.appointment.start)});
+            fields.push_back({"end", minuteText(cause.appointment.end)});
+        }
+    }
+    platform_.activity.note(cause.keptForLater ? "switch.kept" : "switch.automatic", fields);
+    if (listener_)
+        listener_(cause);
+}
+
+void SwitchScheduler::handleWakeUp() {
+    const LocalTime now = platform_.clock.now();
+    catchUp(now);
+    handleCalendarEventAt(now, Pass::OnTime);
+    // Runs also after a calendar switch, on the settings that switch saved.
+    applyDueTimeRuleAt(now, Pass::OnTime);
+    // This minute has been handled, however early in it the wake-up came.
+    armAfter(endOfMinute(now));
+}
+
+void SwitchScheduler::handleCalendarEvent() { handleCalendarEventAt(platform_.clock.now(), Pass::OnTime); }
+
+void SwitchScheduler::applyDueTimeRule() { applyDueTimeRuleAt(platform_.clock.now(), Pass::OnTime); }
+
+void SwitchScheduler::catchUp(const LocalTime& now) {
+    auto armed = parseMinuteText(globalValue(L"SwitchArmed"));
+    if (!armed)
+        return;
+    LocalTime from = *armed;
+    const LocalTime oldest = atTimeOfDay(addSeconds(now, -kLookBackSeconds), now.hour, now.minute);
+    if (compareMinutes(from, oldest) < 0)
+        from = oldest;
+    if (compareMinutes(from, now) >= 0)
+        return;
+
+    // The minutes before this one at which something falls, in order: the rule times on their
+    // weekdays, and the appointment starts and ends as the wake-ups of those minutes find them.
+    std::vector<LocalTime> minutes;
+    auto keep = [&](const LocalTime& minute) {
+        if (compareMinutes(minute, from) >= 0 && compareMinutes(minute, now) < 0)
+            minutes.push_back(atTimeOfDay(minute, minute.hour, minute.minute));
+    };
+    const std::wstring folder = this->folder();
+    for (int number = kFirstMode; number <= kLastMode; ++number) {
+        TagFile mode(platform_.files);
+        if (!loadTimeRules(mode, folder, number))
+            continue;
+        for (int slot = 1; slot <= mode.switchTimeCount(); ++slot) {
+            for (LocalTime day = from; compareMinutes(atTimeOfDay(day, 0, 0), now) <= 0; day = nextDay(day)) {
+                if (!namesWeekday(mode.switchTimeDays()[static_cast<std::size_t>(slot)], day.dayOfWeek))
+                    continue;
+                if (auto time = ruleTimeOn(mode, slot, day))
+                    keep(*time);
+            }
+        }
+    }
+    CalendarAccess calendar(platform_.calendar, platform_.clock);
+    LocalTime cursor = from;
+    for (int found = 0; found < kMaxCatchUpMinutes; ++found) {
+        auto event = calendar.findEventFrom(cursor, StartsOnly::No);
+        if (!event || compareMinutes(event->time, now) >= 0)
+            break;
+        keep(event->time);
+        cursor = addSeconds(atTimeOfDay(event->time, event->time.hour, event->time.minute), 60);
+    }
+    std::sort(minutes.begin(), minutes.end(), [](const LocalTime& a, const LocalTime& b) { return compareMinutes(a, b) < 0; });
+    minutes.erase(std::unique(minutes.begin(), minutes.end(), [](const LocalTime& a, const LocalTime& b) { return sameMinute(a, b); }),
+                  minutes.end());
+    if (minutes.size() > static_cast<std::size_t>(kMaxCatchUpMinutes))
+        minutes.resize(kMaxCatchUpMinutes);
+
+    switchedWhileCatchingUp_ = false;
+    for (const LocalTime& minute : minutes) {
+        handleCalendarEventAt(minute, Pass::CatchingUp);
+        applyDueTimeRuleAt(minute, Pass::CatchingUp);
+    }
+    if (!switchedWhileCatchingUp_ || changes_ == ModeChanges::Record)
+        return;
+    // The phone takes the mode the missed minutes lead to once, not every mode on the way.
+    const int current = wtoi(globalValue(L"DefaultMode"));
+    if (modeExists(current)) {
+        applyMode(current);
+        refreshCompanions(platform_.windows);
+    }
+}
+
+void SwitchScheduler::handleCalendarEventAt(const LocalTime& minute, Pass pass) {
     if (globalValue(L"SwitchCalendar") == L"0")
         return;
     CalendarAccess calendar(platform_.calendar, platform_.clock);
-    CalendarEvent event;
-    auto when = calendar.findNextEvent(&event.busyStatus, &event.categories, &event.kind, StartsOnly::No);
-    if (!when || !sameMinute(*when, platform_.clock.now()))
-        return;
-    switchByCalendarRules(event);
-    if (event.kind == EventKind::Start)
-        return;
-    // An appointment that starts in the minute another one ends is handled in the same wake-up.
-    auto start = calendar.findNextEvent(&event.busyStatus, &event.categories, &event.kind, StartsOnly::Yes);
-    if (!start || event.kind != EventKind::Start || !sameMinute(*start, platform_.clock.now()))
-        return;
-    switchByCalendarRules(event);
+    auto event = calendar.findEventFrom(minute, StartsOnly::No);
+    if (event && sameMinute(event->time, minute)) {
+        switchByCalendarRules(*event, minute, pass);
+        if (event->kind == EventKind::End) {
+            // An appointment that starts in the minute another one ends is handled in the same wake-up.
+            auto start = calendar.findEventFrom(minute, StartsOnly::Yes);
+            if (start && start->kind == EventKind::Start && sameMinute(start->time, minute))
+                switchByCalendarRules(*start, minute, pass);
+        }
+    }
+    if (appointmentModeOrphaned(minute))
+        leaveVanishedAppointment(minute, pass);
 }
 
-void SwitchScheduler::switchByCalendarRules(const CalendarEvent& event) {
+bool SwitchScheduler::switchByCalendarRules(const FoundCalendarEvent& event, const LocalTime& minute, Pass pass) {
     const std::wstring folder = this->folder();
     const int current = wtoi(globalValue(L"DefaultMode"));
     // A start consults only the mode in force; an end looks for the mode that led to it.
     const bool start = event.kind == EventKind::Start;
+    // The end of an appointment leads back only while the mode its start chose is in force: a
+    // mode chosen by hand since then stays, and a return mode left from earlier never counts.
+    if (!start && globalValue(L"SwitchOption") != L"8")
+        return false;
     const int first = start ? current : kFirstMode;
     const int last = start ? current : kLastMode;
 
@@ -114,7 +277,11 @@ void SwitchScheduler::switchByCalendarRules(const CalendarEvent& event) {
         const std::wstring value = mode.get(L"Calendar Rule");
         mode.close();
         for (const CalendarRule& rule : parseCalendarRules(value)) {
-            if (!rule.matches(event.busyStatus, event.categories) || (!start && rule.targetMode != current))
+            if (!rule.matches(event.appointment.busyStatus, event.appointment.categories) ||
+                (!start && rule.targetMode != current))
+                continue;
+            // A rule leading to no mode (9, "abc", a mode without a file) is no rule.
+            if (start && !modeExists(rule.targetMode))
                 continue;
 
             int target = rule.targetMode;
@@ -122,23 +289,54 @@ void SwitchScheduler::switchByCalendarRules(const CalendarEvent& event) {
                 // The mode recorded while the appointment ran, else the mode before it. A value
                 // that names no mode ("-1", or one spoilt by hand) counts as none recorded.
                 int recorded = wtoi(globalValue(L"SwitchMode"));
-                target = isMode(recorded) ? recorded : ruleMode;
+                target = modeExists(recorded) ? recorded : ruleMode;
             }
-            applyMode(target);
-            TagFile global(platform_.files);
-            global.load(globalSettingsPath(folder));
-            global.set(L"DefaultMode", decimalText(target));
-            global.set(L"SwitchMode", decimalText(ruleMode));
-            global.set(L"SwitchOption", start ? L"8" : L"1");
-            global.save();
-            global.close();
-            refreshCompanions(platform_.windows);
-            return;
+            SwitchCause cause;
+            cause.kind = start ? SwitchCause::Kind::AppointmentStart : SwitchCause::Kind::AppointmentEnd;
+            cause.due = minute;
+            cause.mode = target;
+            cause.late = pass == Pass::CatchingUp;
+            cause.ruleMode = ruleMode;
+            cause.rule = ruleEntry(rule);
+            cause.appointment = event.appointment;
+            switchMode(target,
+                       {{L"DefaultMode", decimalText(target)},
+                        {L"SwitchMode", decimalText(ruleMode)},
+                        {L"SwitchOption", start ? L"8" : L"1"}},
+                       cause, pass);
+            return true;
         }
     }
+    return false;
 }
 
-std::optional<int> SwitchScheduler::dueTimeRuleMode(const LocalTime& now) {
+bool SwitchScheduler::appointmentModeOrphaned(const LocalTime& minute) {
+    if (globalValue(L"SwitchOption") != L"8" || globalValue(L"SwitchCalendar") == L"0")
+        return false;
+    CalendarAccess calendar(platform_.calendar, platform_.clock);
+    auto underWay = calendar.appointmentUnderWay(minute);
+    // A calendar that cannot be read tells nothing: the mode stays until it can.
+    return underWay && !*underWay;
+}
+
+void SwitchScheduler::leaveVanishedAppointment(const LocalTime& minute, Pass pass) {
+    const int recorded = wtoi(globalValue(L"SwitchMode"));
+    SwitchCause cause;
+    cause.kind = SwitchCause::Kind::AppointmentGone;
+    cause.due = minute;
+    cause.late = pass == Pass::CatchingUp;
+    if (!modeExists(recorded)) {
+        // Nowhere to return to: the mode stays, but time rules switch again.
+        cause.mode = wtoi(globalValue(L"DefaultMode"));
+        saveGlobals({{L"SwitchOption", L"1"}});
+        report(cause);
+        return;
+    }
+    cause.mode = recorded;
+    switchMode(recorded, {{L"DefaultMode", decimalText(recorded)}, {L"SwitchOption", L"1"}}, cause, pass);
+}
+
+std::optional<SwitchScheduler::DueRule> SwitchScheduler::dueTimeRule(const LocalTime& now) {
     const std::wstring folder = this->folder();
     for (int number = kFirstMode; number <= kLastMode; ++number) {
         TagFile mode(platform_.files);
@@ -149,35 +347,33 @@ std::optional<int> SwitchScheduler::dueTimeRuleMode(const LocalTime& now) {
                 continue;
             auto time = ruleTimeOn(mode, slot, now);
             if (time && sameMinute(*time, now))
-                return number;
+                return DueRule{number, timeRuleEntry(mode, slot)};
         }
     }
     return std::nullopt;
 }
 
-void SwitchScheduler::applyDueTimeRule() {
+void SwitchScheduler::applyDueTimeRuleAt(const LocalTime& minute, Pass pass) {
     if (globalValue(L"SwitchTime") == L"0")
         return;
-    auto due = dueTimeRuleMode(platform_.clock.now());
+    auto due = dueTimeRule(minute);
     if (!due)
         return;
-    const std::wstring globalPath = globalSettingsPath(folder());
+    SwitchCause cause;
+    cause.kind = SwitchCause::Kind::TimeRule;
+    cause.due = atTimeOfDay(minute, minute.hour, minute.minute);
+    cause.mode = due->mode;
+    cause.late = pass == Pass::CatchingUp;
+    cause.ruleMode = due->mode;
+    cause.rule = due->entry;
     if (globalValue(L"SwitchOption") == L"8") {
         // An appointment's mode is in force: the rule's mode follows when the appointment ends.
-        TagFile global(platform_.files);
-        global.load(globalPath);
-        global.set(L"SwitchMode", decimalText(*due));
-        global.save();
-        global.close();
+        saveGlobals({{L"SwitchMode", decimalText(due->mode)}});
+        cause.keptForLater = true;
+        report(cause);
         return;
     }
-    applyMode(*due);
-    TagFile global(platform_.files);
-    global.load(globalPath);
-    global.set(L"DefaultMode", decimalText(*due));
-    global.save();
-    global.close();
-    refreshCompanions(platform_.windows);
+    switchMode(due->mode, {{L"DefaultMode", decimalText(due->mode)}}, cause, pass);
 }
 
 std::optional<LocalTime> SwitchScheduler::earlierFutureTime(const LocalTime& a, const LocalTime& b) {
@@ -194,53 +390,78 @@ std::optional<LocalTime> SwitchScheduler::earlierFutureTime(const LocalTime& a, 
 
 LocalTime SwitchScheduler::nextTimeRuleSwitch() {
     const LocalTime now = platform_.clock.now();
-    const LocalTime currentMinute = atTimeOfDay(now, now.hour, now.minute);
+    return nextTimeRuleSwitchAfter(now, now);
+}
+
+LocalTime SwitchScheduler::nextTimeRuleSwitchAfter(const LocalTime& instant, const LocalTime& now) {
+    const LocalTime instantMinute = atTimeOfDay(instant, instant.hour, instant.minute);
     const std::wstring folder = this->folder();
 
-    // Calls f with each rule time of modes 1 to 7, put on today's date.
-    auto forEachRuleTimeToday = [&](auto&& f) {
-        for (int number = kFirstMode; number <= kLastMode; ++number) {
-            TagFile mode(platform_.files);
-            if (!loadTimeRules(mode, folder, number))
+    // The earliest rule time after the instant's minute on its date, and the earliest of all.
+    std::optional<LocalTime> later;
+    std::optional<LocalTime> earliest;
+    for (int number = kFirstMode; number <= kLastMode; ++number) {
+        TagFile mode(platform_.files);
+        if (!loadTimeRules(mode, folder, number))
+            continue;
+        for (int slot = 1; slot <= mode.switchTimeCount(); ++slot) {
+            auto time = ruleTimeOn(mode, slot, instantMinute);
+            if (!time)
                 continue;
-            for (int slot = 1; slot <= mode.switchTimeCount(); ++slot) {
-                if (auto time = ruleTimeOn(mode, slot, currentMinute))
-                    f(*time);
-            }
+            if (compareMinutes(*time, instantMinute) > 0 && (!later || compareMinutes(*time, *later) < 0))
+                later = time;
+            if (!earliest || compareMinutes(*time, *earliest) < 0)
+                earliest = time;
         }
-    };
-
-    // The earliest rule time still to come today.
-    LocalTime best = currentMinute;
-    forEachRuleTimeToday([&](const LocalTime& candidate) {
-        if (auto earlier = earlierFutureTime(best, candidate))
-            best = *earlier;
-    });
-    if (!sameMinute(best, currentMinute))
-        return best;
-
-    // None: tomorrow at the earliest rule time before this minute, or at this minute.
-    forEachRuleTimeToday([&](const LocalTime& candidate) {
-        if (compareMinutes(candidate, best) < 0)
-            best = candidate;
-    });
-    return nextDay(best);
+    }
+    if (later)
+        return *later;
+    // None: the next day at the earliest rule time, and without rules the same minute tomorrow,
+    // so that a wake-up comes at least once a day.
+    if (earliest)
+        return nextDay(*earliest);
+    return nextDay(atTimeOfDay(now, now.hour, now.minute));
 }
 
 LocalTime SwitchScheduler::nextSwitchTime() {
-    LocalTime next = nextTimeRuleSwitch();
+    // A wake-up comes at second 5 of its minute: until then, what falls in this minute can
+    // still be armed.
+    return nextSwitchTimeAfter(addSeconds(platform_.clock.now(), -kWakeUpSecond));
+}
+
+LocalTime SwitchScheduler::nextSwitchTimeAfter(const LocalTime& instant) {
+    LocalTime next = nextTimeRuleSwitchAfter(instant, platform_.clock.now());
     CalendarAccess calendar(platform_.calendar, platform_.clock);
-    auto event = calendar.findNextEvent(nullptr, nullptr, nullptr, StartsOnly::No);
+    auto event = calendar.findNextEventAfter(instant);
     if (event && isEarlier(*event, next))
         next = *event;
+    // An appointment's mode whose appointment is gone is left at the next wake-up that can come.
+    const LocalTime soon = addSeconds(atTimeOfDay(instant, instant.hour, instant.minute), 60);
+    if (compareMinutes(soon, next) < 0 && appointmentModeOrphaned(soon))
+        next = soon;
     return next;
 }
 
 void SwitchScheduler::armNextWakeUp() {
-    LocalTime when = nextSwitchTime();
+    // A wake-up comes at second 5 of its minute: until then, what falls in this minute can
+    // still be armed.
+    armAfter(addSeconds(platform_.clock.now(), -kWakeUpSecond));
+}
+
+void SwitchScheduler::armAfter(const LocalTime& instant) {
+    const LocalTime now = platform_.clock.now();
+    LocalTime when = nextSwitchTimeAfter(instant);
     when.second = kWakeUpSecond;
+    if (!isEarlier(now, when)) {
+        // A time with seconds in this minute, after second 5: its minute has come already.
+        when = nextSwitchTimeAfter(endOfMinute(now));
+        when.second = kWakeUpSecond;
+    }
     // Nobody is told when the registration fails; the next role that arms tries again.
     (void)platform_.runAtTime.ceRunAppAtTime(platform_.processes.moduleFileName(), when);
+    const std::wstring armed = minuteText(when);
+    if (globalValue(L"SwitchArmed") != armed)
+        saveGlobals({{L"SwitchArmed", armed}});
 }
 
 }  // namespace cwx

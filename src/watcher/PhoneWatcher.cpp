@@ -34,10 +34,11 @@ PhoneWatcher::~PhoneWatcher() {
 void PhoneWatcher::run(const std::function<void()>& whenRunning) {
     if (platform_.windows.findWindow(std::nullopt, kTitle) != 0)
         return;
-    window_ = platform_.windows.createWindow(kClass, kTitle, 0,
-                                             [this](Hwnd, std::uint32_t message, WParam, LParam) {
-                                                 return windowProc(message);
-                                             });
+    // Of several processes starting a watcher at once, only one gets the window.
+    window_ = platform_.windows.createWindowUnlessTitled(kClass, kTitle,
+                                                         [this](Hwnd, std::uint32_t message, WParam, LParam) {
+                                                             return windowProc(message);
+                                                         });
     if (window_ == 0)
         return;
     setUp();

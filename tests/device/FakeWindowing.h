@@ -53,6 +53,10 @@ public:
         windows[hwnd] = Window{std::wstring(className), std::wstring(title), parent, std::move(proc)};
         return hwnd;
     }
+    platform::Hwnd createWindowUnlessTitled(std::wstring_view className, std::wstring_view title,
+                                            platform::WindowProc proc) override {
+        return findWindow(std::nullopt, title) != 0 ? 0 : createWindow(className, title, 0, std::move(proc));
+    }
     void destroyWindow(platform::Hwnd window) override { windows.erase(window); }
     bool setWindowText(platform::Hwnd, std::wstring_view) override { return false; }
     bool setForegroundWindow(platform::Hwnd) override { return false; }

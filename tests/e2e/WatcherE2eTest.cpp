@@ -184,4 +184,22 @@ TEST_F(WatcherE2e, AnAppointmentAddedWhileTheWatcherFollowsTheCalendarReArmsAtOn
         << device.tool({"runattime"});
 }
 
+TEST_F(WatcherE2e, OfManyStartsAtOnceOnlyOneBecomesTheWatcher) {
+    prepareFiles();
+    std::vector<std::unique_ptr<BackgroundProcess>> starts;
+    for (int i = 0; i < 6; ++i)
+        starts.push_back(device.start("CWXTools", {"ReSchedule"}));
+    // Each start returns once its role is done; the one that stays on as the watcher has its
+    // window by then.
+    for (auto& start : starts)
+        EXPECT_TRUE(start->waitForExit(30));
+    auto windows = watcherWindows(device);
+    EXPECT_EQ(windows.size(), 1u) << device.tool({"windows"});
+    // Close every watcher that came, so none outlives the test.
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        device.tool({"send", "CWXWnd", "16"});
+        EXPECT_TRUE(cwx::e2e::waitUntilGone(static_cast<pid_t>(std::stol(ownerPid(windows[i]))), std::chrono::seconds(10)));
+    }
+}
+
 }  // namespace

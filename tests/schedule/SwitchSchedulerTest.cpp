@@ -44,6 +44,8 @@ protected:
                              calendarRule + L">\n<\\Mode>"));
     }
 
+    void removeMode(int n) { (void)test.files.deleteFile(kModes + L"\\CWXMode" + std::to_wstring(n) + L".txt"); }
+
     void set(std::wstring_view key, std::wstring_view value) {
         TagFile global(test.files);
         ASSERT_EQ(global.load(kModes + L"\\CWXPhone.txt"), 1);
@@ -65,13 +67,17 @@ protected:
         set(L"SwitchMode", switchMode);
     }
 
-    void appointment(LocalTime start, LocalTime end, int busy = 2, std::wstring categories = L"") {
-        test.calendar.appointments.push_back({start, end, busy, std::move(categories)});
+    void appointment(LocalTime start, LocalTime end, int busy = 2, std::wstring categories = L"",
+                     std::wstring summary = L"") {
+        test.calendar.appointments.push_back({start, end, busy, std::move(categories), std::move(summary)});
     }
+    // The activity notes since the clock was last set.
+    const std::vector<std::string>& notes() { return test.activity.notes; }
 
     void at(const LocalTime& now) {
         test.clock.time = now;
         test.log.clear();
+        test.activity.notes.clear();
     }
     void wakeAt(const LocalTime& now) {
         at(now);
@@ -445,6 +451,237 @@ TEST_F(CalendarSwitchingTest, AnEndAndADueRuleInOneMinuteEndWithTheRulesMode) {
     wakeAt(local(2024, 1, 15, 10, 0, 5));
     EXPECT_EQ(applied(), (std::vector<int>{1, 4}));
     EXPECT_EQ(state(), L"4 1 1");
+}
+
+// Rules that lead nowhere.
+
+TEST_F(CalendarSwitchingTest, ACalendarRuleLeadingToNoModeIsPassedOver) {
+    removeMode(6);
+    struct Case {
+        std::wstring rules;
+        std::vector<int> applied;
+        std::wstring state;
+    };
+    const std::vector<Case> cases{
+        {L"9:-1:/", {}, L"1 1 -1"},
+        {L"abc:-1:/", {}, L"1 1 -1"},
+        {L"0:-1:/", {}, L"1 1 -1"},
+        {L"6:-1:/", {}, L"1 1 -1"},  // a mode without a file
+        {L"9:-1:/abc:-1:/6:-1:/4:-1:/", {4}, L"4 8 1"},
+    };
+    for (const auto& c : cases) {
+        mode(1, L"", c.rules);
+        setState(L"1", L"1", L"-1");
+        wakeAt(local(2024, 1, 15, 9, 0, 5));
+        EXPECT_EQ(applied(), c.applied) << bytes(c.rules);
+        EXPECT_EQ(state(), c.state) << bytes(c.rules);
+    }
+}
+
+TEST_F(CalendarSwitchingTest, AtAnEndARecordedModeWithoutAFileGivesWayToTheRulesMode) {
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    set(L"SwitchMode", L"6");
+    removeMode(6);
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_EQ(applied(), std::vector<int>{1});
+    EXPECT_EQ(state(), L"1 1 1");
+}
+
+// The user's choice against the appointment's end.
+
+TEST_F(CalendarSwitchingTest, AModeChosenByHandDuringTheAppointmentStaysEvenWhenItIsTheAppointmentsMode) {
+    mode(4, L"1234567:09:30/");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    wakeAt(local(2024, 1, 15, 9, 30, 5));  // mode 4 kept for the end
+    ASSERT_EQ(state(), L"3 8 4");
+    // At 09:45 the user picks mode 3 again by hand.
+    set(L"SwitchOption", L"1");
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(state(), L"3 1 4");
+}
+
+TEST_F(CalendarSwitchingTest, AReturnModeLeftFromAnEarlierAppointmentNeverCounts) {
+    // Mode 3 by hand, a return mode 5 left over; an appointment that began under mode 2 (no
+    // rule there) ends while mode 1's rule leads to mode 3.
+    setState(L"3", L"1", L"5");
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(state(), L"3 1 5");
+}
+
+TEST_F(CalendarSwitchingTest, AnAppointmentDeletedWhileItsModeIsInForceLetsThePhoneReturn) {
+    mode(4, L"1234567:11:00/");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    ASSERT_EQ(state(), L"3 8 1");
+    test.calendar.appointments.clear();
+
+    // The watcher re-arms on the change: the next minute's wake-up, not 11:00.
+    at(local(2024, 1, 15, 9, 20, 30));
+    scheduler.armNextWakeUp();
+    EXPECT_EQ(armed(), "2024-01-15 Mon 09:21:05");
+
+    wakeAt(local(2024, 1, 15, 9, 21, 5));
+    EXPECT_EQ(applied(), std::vector<int>{1});
+    EXPECT_EQ(state(), L"1 1 1");
+    ASSERT_EQ(notes().size(), 1u);
+    EXPECT_TRUE(notes()[0].starts_with("switch.automatic cause=appointment gone due=2024-01-15 09:21 mode=1"))
+        << notes()[0];
+    EXPECT_EQ(armed(), "2024-01-15 Mon 11:00:05");
+
+    // Time rules switch again.
+    wakeAt(local(2024, 1, 15, 11, 0, 5));
+    EXPECT_EQ(applied(), std::vector<int>{4});
+}
+
+TEST_F(CalendarSwitchingTest, AnAppointmentModeWithNowhereToReturnStaysButTimeRulesSwitchAgain) {
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    set(L"SwitchMode", L"-1");
+    test.calendar.appointments.clear();
+    wakeAt(local(2024, 1, 15, 9, 30, 5));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(state(), L"3 1 -1");
+}
+
+TEST_F(CalendarSwitchingTest, AnUnreadableCalendarKeepsTheAppointmentsMode) {
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    test.calendar.readable = false;
+    wakeAt(local(2024, 1, 15, 9, 30, 5));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(state(), L"3 8 1");
+}
+
+// Arming in and around the current minute.
+
+TEST_F(SwitchSchedulerTest, ReArmingBeforeSecond5OfARulesMinuteArmsThatMinute) {
+    mode(2, L"1234567:09:00/");
+    struct Case {
+        LocalTime now;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {local(2024, 1, 15, 9, 0, 0), "2024-01-15 Mon 09:00:05"},
+        {local(2024, 1, 15, 9, 0, 4), "2024-01-15 Mon 09:00:05"},
+        {local(2024, 1, 15, 9, 0, 5), "2024-01-16 Tue 09:00:05"},
+        {local(2024, 1, 15, 8, 59, 59), "2024-01-15 Mon 09:00:05"},
+    };
+    for (const auto& c : cases) {
+        at(c.now);
+        scheduler.armNextWakeUp();
+        EXPECT_EQ(armed(), c.expected) << text(c.now);
+    }
+}
+
+TEST_F(SwitchSchedulerTest, ReArmingBeforeSecond5OfAnAppointmentsMinuteArmsThatMinute) {
+    appointment(local(2024, 1, 15, 9, 0), local(2024, 1, 15, 9, 30));
+    at(local(2024, 1, 15, 9, 0, 2));
+    scheduler.armNextWakeUp();
+    EXPECT_EQ(armed(), "2024-01-15 Mon 09:00:05");
+}
+
+TEST_F(SwitchSchedulerTest, AWakeUpEarlyInItsMinuteDoesNotArmThatMinuteAgain) {
+    mode(2, L"1234567:09:00/");
+    wakeAt(local(2024, 1, 15, 9, 0, 1));
+    EXPECT_EQ(applied(), std::vector<int>{2});
+    EXPECT_EQ(armed(), "2024-01-16 Tue 09:00:05");
+}
+
+TEST_F(SwitchSchedulerTest, NeverArmsAMomentThatHasPassed) {
+    // An appointment time with seconds, in this minute but before now.
+    appointment(local(2024, 1, 15, 9, 0, 40), local(2024, 1, 15, 9, 30));
+    for (int second : {20, 39, 41}) {
+        at(local(2024, 1, 15, 9, 0, second));
+        scheduler.armNextWakeUp();
+        ASSERT_TRUE(test.runAtTime.armed);
+        EXPECT_EQ(armed(), "2024-01-15 Mon 09:30:05") << second;
+    }
+}
+
+// Late wake-ups.
+
+TEST_F(CalendarSwitchingTest, ALateWakeUpCatchesUpOnWhatFellSinceItsMinuteInOrderAndAppliesOnce) {
+    mode(2, L"1234567:08:30/", L"3:-1:/");
+    mode(4, L"1234567:09:15/");
+    // Armed for 08:30 with mode 1 in force; the phone only wakes at 10:30.
+    at(local(2024, 1, 15, 8, 0, 10));
+    scheduler.armNextWakeUp();
+    ASSERT_EQ(armed(), "2024-01-15 Mon 08:30:05");
+    ASSERT_EQ(setting(L"SwitchArmed"), L"2024-01-15 08:30");
+
+    wakeAt(local(2024, 1, 15, 10, 30, 40));
+    // 08:30 rule: mode 2; 09:00 start: mode 2's rule leads to 3; 09:15 rule: 4 kept for the
+    // end; 10:00 end: mode 4 (mode 1, the lowest mode whose rule leads to 3, is the way
+    // back). Only the last is applied.
+    EXPECT_EQ(applied(), std::vector<int>{4});
+    EXPECT_EQ(state(), L"4 1 1");
+    ASSERT_EQ(notes().size(), 4u);
+    EXPECT_TRUE(notes()[0].starts_with("switch.automatic cause=time rule due=2024-01-15 08:30 mode=2")) << notes()[0];
+    EXPECT_TRUE(notes()[1].starts_with("switch.automatic cause=appointment start due=2024-01-15 09:00 mode=3"))
+        << notes()[1];
+    EXPECT_TRUE(notes()[2].starts_with("switch.kept cause=time rule due=2024-01-15 09:15 mode=4")) << notes()[2];
+    EXPECT_TRUE(notes()[3].starts_with("switch.automatic cause=appointment end due=2024-01-15 10:00 mode=4"))
+        << notes()[3];
+    for (const auto& note : notes())
+        EXPECT_NE(note.find(" late=1"), std::string::npos) << note;
+    EXPECT_GT(indexOf(refreshCall()), indexOf("setSystemVolume 4"));
+    EXPECT_EQ(armed(), "2024-01-16 Tue 08:30:05");
+}
+
+TEST_F(SwitchSchedulerTest, ALateWakeUpLooksBackAtMostADay) {
+    mode(5, L"2:07:00/");  // Tuesday 07:00: more than a day before the wake-up
+    mode(2, L"2:10:00/");  // Tuesday 10:00
+    set(L"SwitchArmed", L"2024-01-15 06:00");
+    wakeAt(local(2024, 1, 17, 8, 0, 5));  // Wednesday
+    EXPECT_EQ(applied(), std::vector<int>{2});
+    ASSERT_EQ(notes().size(), 1u);
+    EXPECT_TRUE(notes()[0].starts_with("switch.automatic cause=time rule due=2024-01-16 10:00 mode=2")) << notes()[0];
+}
+
+TEST_F(SwitchSchedulerTest, AWakeUpOnTimeOrWithoutAnArmedMinuteOnlyLooksAtItsMinute) {
+    mode(2, L"1234567:09:00/");
+    for (const wchar_t* armedValue : {L"2024-01-15 10:00", L"", L"garbage", L"2024-02-30 10:00"}) {
+        setState(L"3", L"1", L"-1");
+        set(L"SwitchArmed", armedValue);
+        wakeAt(local(2024, 1, 15, 10, 0, 5));
+        EXPECT_TRUE(applied().empty()) << bytes(armedValue);
+        EXPECT_EQ(state(), L"3 1 -1") << bytes(armedValue);
+    }
+}
+
+// Why the phone switched.
+
+TEST_F(CalendarSwitchingTest, EverySwitchIsNotedWithItsCause) {
+    test.calendar.appointments.clear();
+    appointment(local(2024, 1, 15, 9, 0), local(2024, 1, 15, 10, 0), 2, L"Work, Team", L"Review");
+    mode(5, L"1:11:00/");
+    wakeAt(local(2024, 1, 15, 9, 0, 5));
+    EXPECT_EQ(notes(), std::vector<std::string>{
+                           "switch.automatic cause=appointment start due=2024-01-15 09:00 mode=3 name=Mode 3 "
+                           "ruleMode=1 rule=3:2: summary=Review categories=Work, Team start=2024-01-15 09:00 "
+                           "end=2024-01-15 10:00"});
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_EQ(notes(), std::vector<std::string>{
+                           "switch.automatic cause=appointment end due=2024-01-15 10:00 mode=1 name=Mode 1 "
+                           "ruleMode=1 rule=3:2: summary=Review categories=Work, Team start=2024-01-15 09:00 "
+                           "end=2024-01-15 10:00"});
+    wakeAt(local(2024, 1, 15, 11, 0, 5));
+    EXPECT_EQ(notes(), std::vector<std::string>{
+                           "switch.automatic cause=time rule due=2024-01-15 11:00 mode=5 name=Mode 5 ruleMode=5 "
+                           "rule=1:11:00"});
+}
+
+TEST_F(CalendarSwitchingTest, RecordingWorksOutTheSwitchesWithoutApplyingAny) {
+    SwitchScheduler planner(test.platform, settings, ModeChanges::Record);
+    std::vector<int> switched;
+    planner.onSwitch([&](const SwitchCause& cause) { switched.push_back(cause.mode); });
+    at(local(2024, 1, 15, 9, 0, 5));
+    planner.handleWakeUp();
+    at(local(2024, 1, 15, 10, 0, 5));
+    planner.handleWakeUp();
+    EXPECT_EQ(switched, (std::vector<int>{3, 1}));
+    EXPECT_TRUE(applied().empty());
+    EXPECT_EQ(indexOf(refreshCall()), -1);
+    EXPECT_EQ(state(), L"1 1 1");
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ public:
     platform::Hwnd createWindow(std::wstring_view, std::wstring_view, platform::Hwnd, platform::WindowProc) override {
         return 0;
     }
+    platform::Hwnd createWindowUnlessTitled(std::wstring_view, std::wstring_view, platform::WindowProc) override {
+        return 0;
+    }
     void destroyWindow(platform::Hwnd) override {}
     bool setWindowText(platform::Hwnd, std::wstring_view) override { return false; }
     bool setForegroundWindow(platform::Hwnd) override { return false; }

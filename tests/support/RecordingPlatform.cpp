@@ -323,6 +323,11 @@ Hwnd FakeWindowStation::createWindow(std::wstring_view className, std::wstring_v
     return window;
 }
 
+Hwnd FakeWindowStation::createWindowUnlessTitled(std::wstring_view className, std::wstring_view title,
+                                                 WindowProc proc) {
+    return findWindow(std::nullopt, title) != 0 ? 0 : createWindow(className, title, 0, std::move(proc));
+}
+
 void FakeWindowStation::destroyWindow(Hwnd window) {
     auto found = windows_.find(window);
     if (found == windows_.end())
@@ -452,6 +457,17 @@ std::wstring FakeCalendar::shortDate(const platform::LocalTime& day) {
 
 bool FakeCalendar::requestChangeNotifications(platform::Hwnd window) {
     return !record("requestChangeNotifications", window);
+}
+
+void RecordingActivityLog::note(std::string_view event, const std::vector<Field>& fields) {
+    std::string text(event);
+    for (const auto& field : fields)
+    {
+        text += " " + field.name + "=";
+        for (wchar_t c : field.value)
+            text += static_cast<char>(c);
+    }
+    notes.push_back(std::move(text));
 }
 
 bool RecordingRunAtTime::ceRunAppAtTime(std::wstring_view programPath, const platform::LocalTime& when) {

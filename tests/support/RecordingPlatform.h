@@ -249,6 +249,8 @@ public:
     platform::Hwnd findWindow(std::optional<std::wstring_view> className, std::optional<std::wstring_view> title) override;
     platform::Hwnd createWindow(std::wstring_view className, std::wstring_view title, platform::Hwnd parent,
                                 platform::WindowProc proc) override;
+    platform::Hwnd createWindowUnlessTitled(std::wstring_view className, std::wstring_view title,
+                                            platform::WindowProc proc) override;
     void destroyWindow(platform::Hwnd window) override;
     bool setWindowText(platform::Hwnd window, std::wstring_view text) override;
     bool setForegroundWindow(platform::Hwnd window) override;
@@ -345,6 +347,13 @@ public:
     std::unique_ptr<platform::LockHold> acquire(std::wstring_view name, std::chrono::milliseconds timeout) override;
 };
 
+// Keeps each note as one text, "event name=value name=value", apart from the call log.
+class RecordingActivityLog final : public platform::ActivityLog {
+public:
+    std::vector<std::string> notes;
+    void note(std::string_view event, const std::vector<Field>& fields) override;
+};
+
 // Every port of the phone as an in-memory or recording fake, bundled into one Platform.
 struct TestPlatform {
     TestPlatform() = default;
@@ -373,13 +382,15 @@ struct TestPlatform {
     RecordingRunAtTime runAtTime{log};
     FakeLocks locks;
     RecordingLog reports;
+    RecordingActivityLog activity;
     // The headless screen's control model over the fake station and loop.
     device::DeviceUi ui{windows, loop, files, device::ScreenMetrics{}};
 
     platform::Platform platform{clock,     files,     registry, processes, protection, telephony,
                                 radio,     sim,       bluetooth, audio,    display,    power,
                                 keyboard,  phoneApp,  events,    windows,  loop,
-                                calendar,  runAtTime, ui,        locks,     reports};
+                                calendar,  runAtTime, ui,        locks,     reports,
+                                activity};
 };
 
 }  // namespace cwx::test

@@ -80,5 +80,6 @@ private:
 [[nodiscard]] Command callCommand();
 [[nodiscard]] Command screenCommand();
 [[nodiscard]] Command shellCommand();
+[[nodiscard]] Command planCommand();
 
 }  // namespace cwx::tool

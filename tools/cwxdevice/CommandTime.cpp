@@ -4,11 +4,15 @@
 #include "Command.h"
 #include "RunAtTimeFiring.h"
 #include "device/assembly/Device.h"
+#include "device/core/CivilTime.h"
 #include "device/core/DeviceClock.h"
 
 namespace cwx::tool {
 
 namespace {
+
+// A fired program is waited for at most this long.
+constexpr std::int64_t kLongestWaitSeconds = 3600;
 
 bool readNumber(const std::string& text, std::int64_t& value) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -38,14 +42,28 @@ int runTime(CommandContext& context, const std::vector<std::string>& args) {
     } else if (!args.empty()) {
         return context.usageError("unknown action \"" + args[0] + "\"");
     }
+    if (waitSeconds > kLongestWaitSeconds)
+        return context.usageError("--wait takes at most " + std::to_string(kLongestWaitSeconds) + " seconds");
     auto* device = context.device();
     if (!device)
         return exitFailure;
     auto& clock = device->clock();
-    if (newTime && !clock.setLocalTime(*newTime))
-        return context.failure("the time cannot be set");
-    if (action == "advance")
-        advanceFiring(*device, std::chrono::minutes(minutes), std::chrono::seconds(waitSeconds), context.out());
+    const std::string range =
+        device::formatLocalTime(device::kFirstClockTime) + " to " + device::formatLocalTime(device::kLastClockTime);
+    if (newTime) {
+        const auto civil = device::civilSeconds(*newTime);
+        if (civil < device::civilSeconds(device::kFirstClockTime) || civil > device::civilSeconds(device::kLastClockTime))
+            return context.failure(args[1] + " is outside the device clock's range, " + range);
+        if (!clock.setLocalTime(*newTime))
+            return context.failure("the time cannot be set");
+    }
+    if (action == "advance") {
+        auto last = device::lastInstant();
+        if (!last || minutes > (*last - clock.nowPoint()) / std::chrono::minutes(1))
+            return context.failure("advancing " + args[1] + " minutes goes past the device clock's range, " + range);
+        if (!advanceFiring(*device, std::chrono::minutes(minutes), std::chrono::seconds(waitSeconds), context.out()))
+            return context.failure("another time advance of this device did not end in time");
+    }
     if (action == "reset")
         clock.reset();
     context.out() << device::formatLocalTime(clock.now()) << "\n";
@@ -66,7 +84,12 @@ Command timeCommand() {
             "  advance starts the run-at-time registrations due inside the jump, in time order: for\n"
             "  each, the clock is set to its time, its program is started with AppRunAtTime (printing\n"
             "  \"started PROGRAM at TIME\") and waited for, at most SECONDS (default 10); a registration\n"
-            "  the program makes inside the jump is started in turn. Then the clock goes to the end.\n",
+            "  the program makes inside the jump is started in turn. Then the clock goes to the end.\n"
+            "  Advances of one device run one after the other: each starts from the clock as the one\n"
+            "  before left it.\n"
+            "  A local time skipped when the clocks go forward stands for the first instant after the\n"
+            "  gap; one that occurs twice when they go back, for its first occurrence. The clock covers\n"
+            "  1970-01-02 00:00:00 to 2261-12-31 23:59:59; set or advance beyond fails (exit 1).\n",
             runTime};
 }
 

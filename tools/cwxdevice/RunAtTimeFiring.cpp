@@ -14,6 +14,9 @@ namespace {
 
 using std::chrono::system_clock;
 
+// Another advance may wait for each program it starts; a turn comes within this long.
+constexpr std::chrono::minutes kLongestTurnWait{5};
+
 // A program that keeps registering again for a time that has passed would hold the walk forever.
 constexpr int kMaxFirings = 10000;
 
@@ -38,8 +41,11 @@ int fireDueRegistrations(device::Device& device, std::ostream& out) {
     return fired;
 }
 
-void advanceFiring(device::Device& device, std::chrono::seconds amount, std::chrono::milliseconds wait,
+bool advanceFiring(device::Device& device, std::chrono::seconds amount, std::chrono::milliseconds wait,
                    std::ostream& out) {
+    auto turn = device.platform().locks.acquire(L"clock", kLongestTurnWait);
+    if (!turn)
+        return false;
     auto& clock = device.clock();
     const auto end = clock.nowPoint() + amount;
     for (int fired = 0; fired < kMaxFirings; ++fired) {
@@ -58,6 +64,7 @@ void advanceFiring(device::Device& device, std::chrono::seconds amount, std::chr
     }
     if (end > clock.nowPoint())
         clock.moveTo(end);
+    return true;
 }
 
 }  // namespace cwx::tool

@@ -17,8 +17,10 @@ int fireDueRegistrations(device::Device& device, std::ostream& out);
 // jump (or already due): the clock is set to that registration's time, the program is started
 // and waited for (at most `wait`), and the walk goes on with the registrations as they are
 // then, so a program that registers again inside the jump is started again. The clock ends at
-// the jump's end. Prints as fireDueRegistrations does.
-void advanceFiring(device::Device& device, std::chrono::seconds amount, std::chrono::milliseconds wait,
+// the jump's end. Prints as fireDueRegistrations does. Advances of one device take turns (the
+// device's named lock "clock"): the jump starts from the clock as the advance before left it.
+// false, with the clock untouched, when the turn does not come within a few minutes.
+[[nodiscard]] bool advanceFiring(device::Device& device, std::chrono::seconds amount, std::chrono::milliseconds wait,
                    std::ostream& out);
 
 }  // namespace cwx::tool

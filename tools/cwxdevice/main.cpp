@@ -23,7 +23,7 @@ std::vector<Command> commandTable() {
         cwx::tool::btTrayCommand(),
         cwx::tool::protectCommand(), cwx::tool::calendarCommand(), cwx::tool::runCommand(),
         cwx::tool::runAtTimeCommand(), cwx::tool::callCommand(), cwx::tool::screenCommand(),
-        cwx::tool::shellCommand(),
+        cwx::tool::shellCommand(), cwx::tool::planCommand(),
     };
 }
 

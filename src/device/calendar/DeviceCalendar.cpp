@@ -82,8 +82,10 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
     calendar.reset();  // the parsed file is large; only the answer is kept
     std::vector<platform::Appointment> out;
     out.reserve(occurrences.size());
-    for (auto& occurrence : occurrences)
+    for (auto& occurrence : occurrences) {
+        occurrence.appointment.summary = std::move(occurrence.summary);
         out.push_back(std::move(occurrence.appointment));
+    }
     occurrences = {};
     for (const auto& note : notes)
         report("calendar.partly_read", note);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include "device/core/CivilTime.h"
 #include "device/core/DeviceState.h"
 
 namespace cwx::device {
@@ -27,21 +28,49 @@ LocalTime toLocalTime(system_clock::time_point instant) {
 }
 
 std::optional<system_clock::time_point> fromLocalTime(const LocalTime& time) {
-    std::tm parts{};
-    parts.tm_year = time.year - 1900;
-    parts.tm_mon = time.month - 1;
-    parts.tm_mday = time.day;
-    parts.tm_hour = time.hour;
-    parts.tm_min = time.minute;
-    parts.tm_sec = time.second;
-    parts.tm_isdst = -1;
-    std::time_t seconds = std::mktime(&parts);
-    // mktime normalises out-of-range fields (Feb 30 becomes Mar 2): such a time does not exist.
-    if (seconds == static_cast<std::time_t>(-1) || parts.tm_year != time.year - 1900 || parts.tm_mon != time.month - 1 ||
-        parts.tm_mday != time.day || parts.tm_min != time.minute || parts.tm_sec != time.second)
+    if (!isCivilDate(time.year, time.month, time.day) || time.hour < 0 || time.hour > 23 || time.minute < 0 ||
+        time.minute > 59 || time.second < 0 || time.second > 59)
         return std::nullopt;
-    return system_clock::from_time_t(seconds);
+    const std::int64_t wanted = civilSeconds(time);
+    auto wallClock = [](std::time_t instant) { return civilSeconds(toLocalTime(system_clock::from_time_t(instant))); };
+
+    // The instants that read this local time, as standard and as daylight-saving time; a time
+    // that occurs twice (the hour repeated when the clocks go back) takes the first.
+    std::optional<std::time_t> first;
+    for (int daylight : {0, 1}) {
+        std::tm parts{};
+        parts.tm_year = time.year - 1900;
+        parts.tm_mon = time.month - 1;
+        parts.tm_mday = time.day;
+        parts.tm_hour = time.hour;
+        parts.tm_min = time.minute;
+        parts.tm_sec = time.second;
+        parts.tm_isdst = daylight;
+        const std::time_t instant = std::mktime(&parts);
+        if (instant == static_cast<std::time_t>(-1) && wallClock(instant) != wanted)
+            continue;
+        if (wallClock(instant) == wanted && (!first || instant < *first))
+            first = instant;
+    }
+    if (first)
+        return system_clock::from_time_t(*first);
+
+    // A time that does not occur (skipped when the clocks go forward) takes the first instant
+    // after the gap. Zone offsets stay within a day, and a gap lies far from any other change,
+    // so the wall clock rises steadily over the two days around the time.
+    std::time_t low = static_cast<std::time_t>(wanted) - 86400;
+    std::time_t high = low + 2 * 86400;
+    if (wallClock(low) >= wanted || wallClock(high) < wanted)
+        return std::nullopt;
+    while (high - low > 1) {
+        const std::time_t middle = low + (high - low) / 2;
+        (wallClock(middle) >= wanted ? high : low) = middle;
+    }
+    return system_clock::from_time_t(high);
 }
+
+std::optional<system_clock::time_point> firstInstant() { return fromLocalTime(kFirstClockTime); }
+std::optional<system_clock::time_point> lastInstant() { return fromLocalTime(kLastClockTime); }
 
 std::string formatLocalTime(const LocalTime& time) {
     char buffer[40];
@@ -69,11 +98,10 @@ std::optional<LocalTime> parseLocalTime(std::string_view text) {
     auto second = text.size() == 19 ? number(17, 2) : std::optional<int>(0);
     if (!year || !month || !day || !hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59)
         return std::nullopt;
-    LocalTime time{*year, *month, *day, *hour, *minute, *second, 0};
-    auto instant = fromLocalTime(time);
-    if (!instant)
+    if (!isCivilDate(*year, *month, *day))
         return std::nullopt;
-    time.dayOfWeek = toLocalTime(*instant).dayOfWeek;
+    LocalTime time{*year, *month, *day, *hour, *minute, *second, 0};
+    time.dayOfWeek = fromCivilSeconds(civilSeconds(time)).dayOfWeek;
     return time;
 }
 

@@ -40,9 +40,21 @@ private:
     DeviceState& state_;
 };
 
-// Local time of an instant, and back (nullopt for a local time that does not exist).
+// The device clock's range: local times from the first to the last of these (instants are kept
+// in nanoseconds, which reach a little beyond 2262).
+inline constexpr platform::LocalTime kFirstClockTime{1970, 1, 2, 0, 0, 0, 5};
+inline constexpr platform::LocalTime kLastClockTime{2261, 12, 31, 23, 59, 59, 2};
+
+// Local time of an instant.
 [[nodiscard]] platform::LocalTime toLocalTime(std::chrono::system_clock::time_point instant);
+// The instant of a local time. Where the clocks go forward, a time in the skipped hour gives
+// the first instant after it (02:30 gives the instant the clock reads 03:00); where they go
+// back, a time of the repeated hour gives its first occurrence. nullopt for fields that make
+// no date and time (February 30, hour 24).
 [[nodiscard]] std::optional<std::chrono::system_clock::time_point> fromLocalTime(const platform::LocalTime& time);
+// The instants of kFirstClockTime and kLastClockTime in the device's zone.
+[[nodiscard]] std::optional<std::chrono::system_clock::time_point> firstInstant();
+[[nodiscard]] std::optional<std::chrono::system_clock::time_point> lastInstant();
 
 // "YYYY-MM-DD HH:MM:SS".
 [[nodiscard]] std::string formatLocalTime(const platform::LocalTime& time);

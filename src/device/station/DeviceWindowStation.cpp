@@ -259,6 +259,18 @@ Hwnd DeviceWindowStation::createWindow(std::wstring_view className, std::wstring
     return window;
 }
 
+Hwnd DeviceWindowStation::createWindowUnlessTitled(std::wstring_view className, std::wstring_view title,
+                                                   platform::WindowProc proc) {
+    Hwnd window = table_->insertTopLevelUnlessTitled(self_, toUtf8(className), toUtf8(title),
+                                                     [this](const ProcessIdentity& owner) {
+                                                         return owner == self_ || liveness_.isAlive(owner);
+                                                     });
+    if (window == 0)
+        return 0;
+    procs_[window] = std::make_shared<platform::WindowProc>(std::move(proc));
+    return window;
+}
+
 void DeviceWindowStation::destroyWindow(Hwnd window) {
     if (!isOwnWindow(window))
         return;

@@ -68,6 +68,8 @@ public:
                                             std::optional<std::wstring_view> title) override;
     [[nodiscard]] platform::Hwnd createWindow(std::wstring_view className, std::wstring_view title,
                                               platform::Hwnd parent, platform::WindowProc proc) override;
+    [[nodiscard]] platform::Hwnd createWindowUnlessTitled(std::wstring_view className, std::wstring_view title,
+                                                          platform::WindowProc proc) override;
     void destroyWindow(platform::Hwnd window) override;
     bool setWindowText(platform::Hwnd window, std::wstring_view text) override;
     bool setForegroundWindow(platform::Hwnd window) override;

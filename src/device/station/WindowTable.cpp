@@ -189,6 +189,24 @@ platform::Hwnd WindowTable::insert(const ProcessIdentity& owner, platform::Hwnd 
     return static_cast<platform::Hwnd>(sqlite3_last_insert_rowid(db_));
 }
 
+platform::Hwnd WindowTable::insertTopLevelUnlessTitled(const ProcessIdentity& owner, std::string_view className,
+                                                       std::string_view title,
+                                                       const std::function<bool(const ProcessIdentity&)>& alive) {
+    if (!exec(db_, "BEGIN IMMEDIATE;"))
+        return 0;
+    bool taken = false;
+    for (const auto& row : children(0)) {
+        if (row.title == title && alive(row.owner)) {
+            taken = true;
+            break;
+        }
+    }
+    platform::Hwnd window = taken ? 0 : insert(owner, 0, className, title);
+    if (!exec(db_, window != 0 ? "COMMIT;" : "ROLLBACK;"))
+        return 0;
+    return window;
+}
+
 std::optional<WindowRow> WindowTable::row(platform::Hwnd window) {
     Reset reset{row_};
     sqlite3_bind_int64(row_, 1, static_cast<sqlite3_int64>(window));

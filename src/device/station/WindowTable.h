@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,12 @@ public:
     // 0 on failure.
     [[nodiscard]] platform::Hwnd insert(const ProcessIdentity& owner, platform::Hwnd parent,
                                         std::string_view className, std::string_view title);
+    // Inserts a top-level window unless a top-level window with exactly this title exists whose
+    // owner `alive` accepts; the look and the insert are one write transaction, so of several
+    // processes doing this at once only one inserts. 0 when such a window exists, or on failure.
+    [[nodiscard]] platform::Hwnd insertTopLevelUnlessTitled(const ProcessIdentity& owner, std::string_view className,
+                                                            std::string_view title,
+                                                            const std::function<bool(const ProcessIdentity&)>& alive);
     [[nodiscard]] std::optional<WindowRow> row(platform::Hwnd window);
     [[nodiscard]] std::vector<WindowRow> children(platform::Hwnd parent);
     [[nodiscard]] std::optional<WindowRow> firstChild(platform::Hwnd parent);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "StationTestSupport.h"
@@ -47,6 +48,39 @@ TEST_F(WindowStationTest, EnumeratesTopLevelWindowsNewestOrForegroundedFirst) {
     EXPECT_EQ(station->getWindow(a, GetWindowCommand::Next), c);
     EXPECT_EQ(station->getWindow(b, GetWindowCommand::Next), 0u);
     EXPECT_EQ(station->getWindow(station->desktopWindow(), GetWindowCommand::Next), 0u);
+}
+
+TEST_F(WindowStationTest, OfProcessesCreatingATitleAtOnceOnlyOneGetsIt) {
+    constexpr int kProcesses = 8;
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int i = 0; i < kProcesses; ++i) {
+        children.push_back(std::make_unique<ChildProcess>(
+            state.root, [&](device::DeviceWindowStation& own, device::DeviceMessageLoop&, const Reporter& reporter) {
+                ::close(gate[1]);
+                char byte;
+                [[maybe_unused]] auto opened = ::read(gate[0], &byte, 1);  // all start together
+                reporter.report(own.createWindowUnlessTitled(L"Dialog", L"CWXWnd", noProc()));
+            }));
+    }
+    ::close(gate[1]);
+    ::close(gate[0]);
+    std::vector<Hwnd> made;
+    for (auto& child : children) {
+        auto window = child->next(std::chrono::seconds(20));
+        ASSERT_TRUE(window);
+        if (*window != 0)
+            made.push_back(*window);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(station->createWindowUnlessTitled(L"Dialog", L"CWXWnd", noProc()), 0u);
+    // The window of a process that has ended does not hold the title.
+    for (auto& child : children)
+        child->kill();
+    Hwnd mine = station->createWindowUnlessTitled(L"Dialog", L"CWXWnd", noProc());
+    EXPECT_NE(mine, 0u);
+    EXPECT_EQ(station->enumWindows(), std::vector<Hwnd>{mine});
 }
 
 TEST_F(WindowStationTest, ReadsTextAndClassAndFindsExactly) {

@@ -134,6 +134,9 @@ TEST_F(CwxdeviceToolTest, BadArgumentsExitWithTwo) {
         {"time", "advance", "-5"},
         {"time", "advance", "ten"},
         {"time", "sideways"},
+        {"plan", "--days", "0"},
+        {"plan", "--days", "367"},
+        {"plan", "tomorrow"},
         {"path"},
         {"log", "--colour"},
         {"init", "--profile"},
@@ -169,6 +172,59 @@ TEST_F(CwxdeviceToolTest, TimeIsSetAdvancedAndShown) {
     auto advanced = tool({"time", "advance", "45"}).out;
     EXPECT_TRUE(advanced == "2030-02-01 00:15:00\n" || advanced == "2030-02-01 00:15:01\n") << advanced;
     EXPECT_EQ(tool({"time"}).out.substr(0, 16), "2030-02-01 00:15");
+}
+
+// A device in a zone with daylight saving time.
+class CwxdeviceClockTest : public CwxdeviceToolTest {
+protected:
+    void SetUp() override {
+        std::ofstream(temp.path() / "berlin.txt") << "timeZone = Europe/Berlin\n";
+        ASSERT_EQ(tool({"init", "--profile", (temp.path() / "berlin.txt").string()}).exitCode, 0);
+    }
+    // The device time of the device log's last line of an event.
+    std::string lastLogTime(const std::string& event) {
+        std::string found;
+        std::istringstream log(tool({"log", "--event", event}).out);
+        for (std::string line; std::getline(log, line);)
+            found = line.substr(9, 19);
+        return found;
+    }
+};
+
+TEST_F(CwxdeviceClockTest, ASkippedTimeIsSetAsTheFirstInstantAfterTheGap) {
+    EXPECT_EQ(tool({"time", "set", "2027-03-28 02:30"}).out, "2027-03-28 03:00:00\n");
+}
+
+TEST_F(CwxdeviceClockTest, AWakeUpArmedInsideTheGapFiresWhenTheGapEnds) {
+    tool({"time", "set", "2027-03-28 01:50"});
+    ASSERT_EQ(tool({"runattime", "add", "\\My Documents\\none.exe", "2027-03-28 02:30"}).exitCode, 0);
+    auto out = tool({"time", "advance", "30"}).out;  // 01:50 + 30 minutes is 03:20
+    EXPECT_NE(out.find("at 2027-03-28 02:30:00"), std::string::npos) << out;
+    EXPECT_EQ(lastLogTime("runattime.fired").substr(0, 16), "2027-03-28 03:00");
+}
+
+TEST_F(CwxdeviceClockTest, AWakeUpArmedInTheRepeatedHourFiresAtItsFirstOccurrence) {
+    tool({"time", "set", "2027-10-31 01:50"});
+    ASSERT_EQ(tool({"runattime", "add", "\\My Documents\\none.exe", "2027-10-31 02:30"}).exitCode, 0);
+    // 01:50 + 40 minutes is the first 02:30; the service loop would start it then too.
+    auto out = tool({"time", "advance", "40"}).out;
+    EXPECT_NE(out.find("at 2027-10-31 02:30:00"), std::string::npos) << out;
+    EXPECT_EQ(tool({"runattime"}).out, "");
+}
+
+TEST_F(CwxdeviceClockTest, TimesOutsideTheClocksRangeFailWithAMessage) {
+    tool({"time", "set", "2030-01-01 10:00"});
+    for (std::vector<std::string> args : {std::vector<std::string>{"time", "set", "1969-12-31 23:00"},
+                                          {"time", "set", "2262-01-01 00:00"},
+                                          {"time", "set", "9999-12-31 12:00"},
+                                          {"time", "advance", "9223372036854775807"},
+                                          {"time", "advance", "5000000000"}}) {
+        auto result = tool(args);
+        EXPECT_EQ(result.exitCode, 1) << args[1] << " " << args[2];
+        EXPECT_NE(result.err.find("range"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(tool({"time"}).out.substr(0, 13), "2030-01-01 10");
+    EXPECT_EQ(tool({"time", "advance", "1", "--wait", "100000"}).exitCode, 2);
 }
 
 TEST_F(CwxdeviceToolTest, PathMapsAndRefuses) {
