@@ -117,6 +117,37 @@ TEST_F(ProgramTest, AModeFileTooLargeToReadIsReportedAndChangesNothing) {
     EXPECT_EQ(volume(), 0xCCCCCCCCu);  // mode 3 stays
 }
 
+// Switches of several processes must not mix: the roles that switch record, tell and apply
+// under the device-wide switch lock, and let it go when done.
+TEST_F(ProgramTest, SwitchingRolesHoldTheSwitchLockWhileTheySwitch) {
+    run({L"SetMode", L"2"});
+    struct Case {
+        std::vector<std::wstring> words;
+        bool switches;
+    };
+    const Case cases[] = {{{L"SetMode", L"3"}, true}, {{L"Tools"}, true}, {{L"ReSchedule"}, false}};
+    for (const auto& c : cases) {
+        bool heldWhenTold = false;
+        bool told = false;
+        auto tray = test.windows.createWindow(L"TrayClass", L"CWXTray", 0,
+                                              [&](cwx::platform::Hwnd, std::uint32_t, cwx::platform::WParam,
+                                                  cwx::platform::LParam) {
+                                                  told = true;
+                                                  heldWhenTold = test.locks.held.contains(L"CWXModeSwitch");
+                                                  return cwx::platform::LResult{0};
+                                              });
+        test.locks.record.clear();
+        run(c.words);
+        test.windows.destroyWindow(tray);
+        EXPECT_EQ(told, c.switches) << cwx::test::argText(c.words[0]);
+        EXPECT_EQ(heldWhenTold, c.switches) << cwx::test::argText(c.words[0]);
+        EXPECT_TRUE(test.locks.held.empty());
+        auto expected = c.switches ? std::vector<std::string>{"acquire 'CWXModeSwitch'", "release 'CWXModeSwitch'"}
+                                   : std::vector<std::string>{};
+        EXPECT_EQ(test.locks.record, expected) << cwx::test::argText(c.words[0]);
+    }
+}
+
 TEST_F(ProgramTest, SetModeReadsTheLeadingDigitsOfItsWord) {
     run({L"SetMode", L"03"});
     EXPECT_NE(global().find("\t<DefaultMode : 3>"), std::string::npos) << global();
