@@ -100,6 +100,7 @@ TEST_F(ToolsWindowE2e, ManageBacksUpRestoresAndSaysWhatFailed) {
     EXPECT_EQ(answer("Yes"), "Backup All Your Modes ?");
     EXPECT_EQ(answer("Yes"), "Not every mode could be backed up");
 
+    act({"tap", "CWXTools", "#10"});  // the focus went to the questions meanwhile
     act({"type", "CWXTools", "\\b\\b\\b\\b\\b\\b\\bStorage Card"});  // back to the backslash
     tap("Backup");
     EXPECT_EQ(answer("Yes"), "Backup All Your Modes ?");

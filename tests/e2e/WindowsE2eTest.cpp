@@ -100,7 +100,10 @@ TEST(WindowsE2e, ShortcutStartsTheInstalledToolsProgramWhichRunsItsToolsRole) {
     EXPECT_NE(starts[0].find(field("result", "started")), std::string::npos) << starts[0];
 
     // The started program is CWXTools in its tools role: it prepares the files on first run
-    // (mode 3 is the default), tells the tray and re-applies the default mode.
+    // (mode 3 is the default) and shows its tools window; when the person quits it, it tells
+    // the tray and re-applies the default mode.
+    ASSERT_TRUE(device.waitForWindow("CWXTools"));
+    device.tool({"tap", "CWXTools", "Quit"});
     ASSERT_TRUE(device.waitForLog({field("event", "companion.refresh"), field("companion", "tray"), field("mode", "3")}));
     ASSERT_TRUE(device.waitForLog({field("program", "CWXTools.exe"), field("name", "PowerManager/ReloadActivityTimeouts")}));
     auto tools = device.logLinesWith({field("program", "CWXTools.exe")});

@@ -27,6 +27,7 @@ TEST(FilePickerFilter, ProgramFiltersAskForAProgramOrShortcutOthersForTheirText)
 class FilePickerTest : public DialogsFixture {
 protected:
     FilePickerTest() {
+        test.files.createDirectory(L"\\Windows");
         test.files.put(L"\\Windows\\Calc.exe", "program");
         test.files.put(L"\\Windows\\ring.wav", "RIFF");
         test.files.createDirectory(L"\\Storage Card");
