@@ -67,6 +67,8 @@ public:
               run("cwxdevice", {"calendar", "import", "--replace", file(10000).string()}) == 0;
     }
     ~CalendarDevice() {
+        // The first start became the watcher before the settings were quietened: close it.
+        run("cwxdevice", {"send", "CWXWnd", "16"});
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
