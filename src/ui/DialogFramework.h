@@ -50,6 +50,10 @@ struct UiContext {
 void cacheScreenDpi(UiContext& context);
 // 2 when the horizontal DPI is 192 or more, else 1. Every base position and size is multiplied by it.
 [[nodiscard]] int displayScale(const ScreenDpi& dpi);
+// A layout rectangle in base pixels, multiplied by the display scale.
+[[nodiscard]] inline platform::Rect scaledRect(int scale, int x, int y, int width, int height) {
+    return {x * scale, y * scale, width * scale, height * scale};
+}
 
 // The language file "%s\CWXLang\CWXLang.txt", loaded once for the labels of one dialog.
 class LanguageFile {

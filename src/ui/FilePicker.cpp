@@ -71,7 +71,7 @@ platform::LResult FilePicker::handle(FilePickerState& state, Hwnd dialog, std::u
 void FilePicker::setUp(FilePickerState& state) {
     platform::Ui& ui = context_.platform.ui;
     int s = state.displayScale;
-    auto at = [s](int x, int y, int width, int height) { return platform::Rect{x * s, y * s, width * s, height * s}; };
+    auto at = [s](int x, int y, int width, int height) { return scaledRect(s, x, y, width, height); };
     tree_ = ui.createControl(dialog_, platform::ControlKind::TreeView, L"Tree View", kTreeStyle, at(10, 10, 220, 190));
     if (tree_ != 0) {
         platform::Picture strip = ui.loadImageResource(treePictures);

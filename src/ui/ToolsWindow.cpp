@@ -52,7 +52,7 @@ void ToolsWindow::setUp() {
     platform::Ui& ui = context_.platform.ui;
     bool initialised = fullScreenSetUp(context_, dialog_, InputPanel::Unchanged, hideTaskbarSipAndStart);
     int s = displayScale_ = displayScale(context_.dpi);
-    auto at = [s](int x, int y, int width, int height) { return platform::Rect{x * s, y * s, width * s, height * s}; };
+    auto at = [s](int x, int y, int width, int height) { return scaledRect(s, x, y, width, height); };
     {
         LanguageFile language(context_.platform.files, context_.folder);
         productName_ = ui.createControl(dialog_, platform::ControlKind::StaticText, L"Calmwise", kTitleStyle,
