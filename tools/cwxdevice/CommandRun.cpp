@@ -17,6 +17,10 @@ namespace {
 // time and the clock may be moved by others.
 constexpr std::uint32_t kCheckPeriodMs = 1000;
 
+// A single look waits this long for the programs it started, so what they do is done when it
+// returns; the service loop does not wait (the next look comes in a second).
+constexpr std::chrono::seconds kOnceWait{10};
+
 int runService(CommandContext& context, const std::vector<std::string>& args) {
     bool once = args.size() == 1 && args[0] == "--once";
     if (!args.empty() && !once)
@@ -24,12 +28,13 @@ int runService(CommandContext& context, const std::vector<std::string>& args) {
     auto* device = context.device();
     if (!device)
         return exitFailure;
-    fireDueRegistrations(*device, context.out());
+    fireDueRegistrations(*device, once ? std::chrono::milliseconds(kOnceWait) : std::chrono::milliseconds(0),
+                         context.out());
     if (once)
         return exitOk;
     auto& loop = device->loop();
     loop.setTimer(0, 0, kCheckPeriodMs, [&](platform::Hwnd, std::uint32_t, std::uintptr_t, std::uint32_t) {
-        fireDueRegistrations(*device, context.out());
+        fireDueRegistrations(*device, std::chrono::milliseconds(0), context.out());
     });
     return runUntilStopped(loop) < 0 ? context.failure("cannot wait for signals") : exitOk;
 }
@@ -72,7 +77,8 @@ Command runCommand() {
             "usage: cwxdevice run [--once]\n"
             "  Starts each program whose run-at-time registration is due (also one whose time passed\n"
             "  while nothing ran), with the command line AppRunAtTime, after clearing its registration;\n"
-            "  prints \"started PROGRAM at YYYY-MM-DD HH:MM:SS\" for each. Without --once it goes on,\n"
+            "  prints \"started PROGRAM at YYYY-MM-DD HH:MM:SS\" for each. With --once it looks once and\n"
+            "  waits for the programs it started to end (at most 10 seconds); without it, it goes on,\n"
             "  looking once a second, until SIGTERM or SIGINT.\n",
             runService};
 }

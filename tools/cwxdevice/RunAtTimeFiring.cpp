@@ -1,6 +1,7 @@
 #include "RunAtTimeFiring.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "device/process/DetachedSpawn.h"
 #include "device/assembly/Device.h"
@@ -32,13 +33,20 @@ system_clock::time_point instantOf(const device::RunAtTimeRegistration& registra
 
 }  // namespace
 
-int fireDueRegistrations(device::Device& device, std::ostream& out) {
-    int fired = 0;
+int fireDueRegistrations(device::Device& device, std::chrono::milliseconds wait, std::ostream& out) {
+    std::vector<pid_t> started;
     for (const auto& registration : device.runAtTime().due(device.clock().now())) {
-        report(out, registration, device.runAtTime().fire(registration, device.processes()).has_value());
-        ++fired;
+        auto process = device.runAtTime().fire(registration, device.processes());
+        report(out, registration, process.has_value());
+        if (process)
+            started.push_back(*process);
     }
-    return fired;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (pid_t process : started)
+        device::waitForExit(process, std::max(std::chrono::milliseconds(0),
+                                              std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  until - std::chrono::steady_clock::now())));
+    return static_cast<int>(started.size());
 }
 
 bool advanceFiring(device::Device& device, std::chrono::seconds amount, std::chrono::milliseconds wait,

@@ -9,9 +9,9 @@ class Device;
 namespace cwx::tool {
 
 // Starts every program whose run-at-time registration is due at the device's current time,
-// the earliest first, printing "started PROGRAM at YYYY-MM-DD HH:MM:SS" for each.
-// Returns how many were started.
-int fireDueRegistrations(device::Device& device, std::ostream& out);
+// the earliest first, printing "started PROGRAM at YYYY-MM-DD HH:MM:SS" for each, then waits
+// for those started to end, all of them together at most `wait`. Returns how many were started.
+int fireDueRegistrations(device::Device& device, std::chrono::milliseconds wait, std::ostream& out);
 
 // Moves the device clock forward by `amount`, stopping at each registration due inside the
 // jump (or already due): the clock is set to that registration's time, the program is started

@@ -33,9 +33,12 @@ void printOverview(std::ostream& out, const std::vector<Command>& commands) {
            "The device is at $CWX_DEVICE, else $XDG_DATA_HOME/calmwise/device, else\n"
            "~/.local/share/calmwise/device; it is set up with the default profile on first use.\n\n"
            "Commands:\n";
+    std::size_t width = 0;
+    for (const auto& command : commands)
+        width = std::max(width, std::string(command.name).size() + 2);
     for (const auto& command : commands) {
         std::string name(command.name);
-        name.resize(std::max<std::size_t>(name.size(), 10), ' ');
+        name.resize(width, ' ');
         out << "  " << name << command.summary << "\n";
     }
 }
