@@ -15,6 +15,7 @@
 #include "ui/QuestionDialog.h"
 #include "ui/FilePicker.h"
 #include "ui/ToolsWindow.h"
+#include "ui/editor/ModeEditor.h"
 #include "watcher/PhoneWatcher.h"
 
 namespace cwx {
@@ -181,9 +182,7 @@ void Program::ensureWatcher() {
 void Program::showToolsWindow() {
     UiContext context{platform_, settings_, folder_};
     installFilePicker(context);
-    ToolsWindow(context, [&context] {
-        QuestionDialog(context).ask(L"The mode editor is not available in this version", L"Yes", L"");
-    }).show();
+    ToolsWindow(context, [&context] { ModeEditor(context).show(); }).show();
 }
 
 }  // namespace cwx
