@@ -1,11 +1,34 @@
 #include "ui/editor/ModeEditor.h"
+
 #include "ui/editor/VolumesPage.h"
 
 namespace cwx {
 
-std::vector<std::unique_ptr<EditorPage>> makeEditorPages(PageHost& host) {
-    std::vector<std::unique_ptr<EditorPage>> pages;
-    pages.push_back(std::make_unique<VolumesPage>(host));
+EditorPages makeEditorPages(PageHost& host) {
+    EditorPages pages;
+
+    pages[0] = std::make_unique<VolumesPage>(host);
+
+    // 1 Phone
+
+    // 2 Notifications
+
+    // 3 Communication
+
+    // 4 Sounds
+
+    // 5 Backlight Battery
+
+    // 6 Backlight Power
+
+    // 7 Power
+
+    // 8 Misc
+
+    // 9 Time
+
+    // 10 Calendar
+
     return pages;
 }
 

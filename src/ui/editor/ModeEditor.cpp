@@ -43,7 +43,8 @@ void ModeEditor::show() {
                [this](Hwnd dialog, std::uint32_t message, platform::WParam wParam, platform::LParam lParam) {
                    return handle(dialog, message, wParam, lParam);
                });
-    pages_.clear();
+    madePages_.clear();
+    pages_ = {};
     editedMode_.reset();
 }
 
@@ -79,7 +80,7 @@ platform::LResult ModeEditor::handle(Hwnd dialog, std::uint32_t message, platfor
         } else if (sender == quitButton_) {
             quit();
         } else {
-            for (auto& page : pages_)
+            for (EditorPage* page : madePages_)
                 if (page->command(sender, code))
                     break;
         }
@@ -89,7 +90,7 @@ platform::LResult ModeEditor::handle(Hwnd dialog, std::uint32_t message, platfor
         if (lParam == 0)
             return 0;
         const auto& notification = platform::notificationOf(lParam);
-        for (auto& page : pages_)
+        for (EditorPage* page : madePages_)
             if (page->notify(notification))
                 break;
         return 0;
@@ -118,13 +119,17 @@ void ModeEditor::build() {
     for (const auto& mode : modes_)
         modeNames_.push_back(mode.name);
     pages_ = makeEditorPages(*this);
+    madePages_.clear();
+    for (auto& page : pages_)
+        if (page)
+            madePages_.push_back(page.get());
 
     const int s = displayScale_;
     auto make = [&](platform::ControlKind kind, std::wstring_view text, std::uint32_t style, int x, int y, int width,
                     int height) { return ui.createControl(dialog_, kind, text, style, scaledRect(s, x, y, width, height)); };
     LanguageFile language(context_.platform.files, context_.folder);
     using platform::ControlKind;
-    for (auto& page : pages_)
+    for (EditorPage* page : madePages_)
         page->createFirst(language);
     modeList_ = make(ControlKind::ComboBox, L"", kListStyle, 70, 10, 150, 150);
     for (const auto& name : modeNames_)
@@ -134,14 +139,14 @@ void ModeEditor::build() {
     saveButton_ = make(ControlKind::PushButton, language.translate(L"Save"), kButtonStyle, 15, 210, 100, 20);
     quitButton_ = make(ControlKind::PushButton, language.translate(L"Quit"), kButtonStyle, 125, 210, 100, 20);
     categoryList_ = make(ControlKind::ComboBox, L"", kListStyle, 70, 40, 150, 180);
-    for (auto& page : pages_)
+    for (EditorPage* page : madePages_)
         page->create(language);
     groupBox_ = make(ControlKind::GroupBox, L"", kFrameStyle, kFrameX, kFrameY, kFrameWidth, 145);
     hideAllPages();
     for (const auto& category : editorCategories)
         ui.comboAddString(categoryList_, language.translate(category.label));
     ui.comboSetSelection(categoryList_, 0);
-    for (auto& page : pages_)
+    for (EditorPage* page : madePages_)
         page->fill(language);
 
     // The default mode, or the first listed mode when the default has no name to list.
@@ -161,30 +166,31 @@ void ModeEditor::loadMode(int mode) {
 }
 
 void ModeEditor::loadModeIntoControls(int mode) {
-    for (auto& page : pages_)
+    for (EditorPage* page : madePages_)
         page->load(mode);
 }
 
 void ModeEditor::hideAllPages() {
-    for (auto& page : pages_)
+    for (EditorPage* page : madePages_)
         showControls(context_.platform.ui, page->controls(), platform::ShowCommand::Hide);
 }
 
 void ModeEditor::showCategory(int enabled) {
     platform::Ui& ui = context_.platform.ui;
     hideAllPages();
-    for (auto& page : pages_)
+    for (EditorPage* page : madePages_)
         page->beforeAnyPageShown();
     int category = ui.comboSelection(categoryList_);
-    if (category < 0 || category >= editorCategoryCount || category >= int(pages_.size()))
+    if (category < 0 || category >= editorCategoryCount)
         return;
     ui.setCheck(enableBox_, enabled == 1 ? platform::BST_CHECKED : platform::BST_UNCHECKED);
     editedMode_->set(editorCategories[category].enableKey, decimalText(enabled));
     ui.moveWindow(groupBox_, scaledRect(displayScale_, kFrameX, kFrameY, kFrameWidth,
                                         editorCategories[category].frameHeight));
-    EditorPage& page = *pages_[std::size_t(category)];
-    showControls(ui, page.controls(), platform::ShowCommand::Show);
-    page.enable(enabled);
+    if (EditorPage* page = pages_[std::size_t(category)].get()) {
+        showControls(ui, page->controls(), platform::ShowCommand::Show);
+        page->enable(enabled);
+    }
 }
 
 void ModeEditor::showSelectedCategory() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,9 @@ struct EditorCategory {
 inline constexpr int editorCategoryCount = 11;
 extern const EditorCategory editorCategories[editorCategoryCount];
 
-// The pages in category order (EditorPages.cpp).
-[[nodiscard]] std::vector<std::unique_ptr<EditorPage>> makeEditorPages(PageHost& host);
+// The page of each category, in category order (EditorPages.cpp).
+using EditorPages = std::array<std::unique_ptr<EditorPage>, editorCategoryCount>;
+[[nodiscard]] EditorPages makeEditorPages(PageHost& host);
 
 // The mode editor, titled "CWXTools": the picture and the list of the modes, the list of the
 // categories, the page of the chosen category under its enable box, "Save" and "Quit". Every
@@ -74,7 +76,9 @@ private:
     int displayScale_ = 1;
     std::vector<ListedMode> modes_;
     std::vector<std::wstring> modeNames_;
-    std::vector<std::unique_ptr<EditorPage>> pages_;
+    EditorPages pages_;
+    // The pages there are, in category order.
+    std::vector<EditorPage*> madePages_;
     platform::Hwnd dialog_ = 0;
     platform::Hwnd groupBox_ = 0;
     platform::Hwnd enableBox_ = 0;
