@@ -40,4 +40,16 @@ TEST(ViewerE2e, AClickInTheViewerWindowTapsAMenuButtonAndItsModeIsApplied) {
     EXPECT_TRUE(device.waitForLog({"companion.refresh", "\"today\"", "\"4\""})) << "the viewer's Today screen was told";
 }
 
+// Where no display is reachable SDL would fall back to an invisible window; the viewer says so
+// instead of showing nothing until it is killed.
+TEST(ViewerE2e, WithoutADisplayTheWindowIsRefusedWithAMessage) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        ::unsetenv(name);
+    E2eDevice device;
+    auto result = device.run("cwxdevice", {"screen", "--window"}, 60);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("no display"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("ready"), std::string::npos);
+}
+
 }  // namespace

@@ -81,6 +81,19 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
+// SDL falls back to its invisible drivers where no display is reachable; they are used only
+// when asked for by name (SDL_VIDEODRIVER), as the tests do.
+bool hasDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver)
+        return false;
+    std::string name = driver;
+    if (name != "offscreen" && name != "dummy")
+        return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && *asked;
+}
+
 class Viewer {
 public:
     Viewer(cwx::device::Device& device, Options options) : device_(device), session_(device), options_(options) {}
@@ -220,6 +233,12 @@ int main(int argc, char** argv) {
         }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "cwxscreen: no display: %s\n", SDL_GetError());
+            return 1;
+        }
+        if (!hasDisplay()) {
+            SDL_Quit();
+            std::fprintf(stderr, "cwxscreen: no display here (neither X11 nor Wayland); 'cwxdevice screen --png FILE' "
+                                 "writes the screen as a picture\n");
             return 1;
         }
         int code = 0;
