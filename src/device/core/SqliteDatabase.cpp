@@ -100,7 +100,11 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
     return database;
 }
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
+SqliteDatabase::~SqliteDatabase() {
+    for (auto& [sql, cached] : cache_)
+        sqlite3_finalize(cached.statement);
+    sqlite3_close_v2(db_);
+}
 
 bool SqliteDatabase::execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -121,14 +125,39 @@ void SqliteDatabase::readTransaction(const std::function<void()>& body) {
 }
 
 Statement::Statement(SqliteDatabase& db, const char* sql) {
-    if (sqlite3_prepare_v2(db.handle(), sql, -1, &statement_, nullptr) != SQLITE_OK) {
+    auto [entry, added] = db.cache_.try_emplace(sql);
+    if (!entry->second.inUse && entry->second.statement) {
+        statement_ = entry->second.statement;
+        cached_ = &entry->second;
+        cached_->inUse = true;
+        return;
+    }
+    unsigned flags = entry->second.inUse ? 0 : SQLITE_PREPARE_PERSISTENT;
+    if (sqlite3_prepare_v3(db.handle(), sql, -1, flags, &statement_, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;
         failed_ = true;
+        if (added)
+            db.cache_.erase(entry);
+        return;
+    }
+    if (!entry->second.inUse) {
+        entry->second.statement = statement_;
+        entry->second.inUse = true;
+        cached_ = &entry->second;
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement() {
+    if (!cached_) {
+        sqlite3_finalize(statement_);
+        return;
+    }
+    // Ready for the next use: no open read left behind, no values kept.
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    cached_->inUse = false;
+}
 
 Statement& Statement::bind(int index, std::string_view text) {
     if (statement_ && sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -42,11 +43,20 @@ public:
     [[nodiscard]] sqlite3* handle() { return db_; }
 
 private:
+    friend class Statement;
+    struct CachedStatement {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
     explicit SqliteDatabase(sqlite3* db) : db_(db) {}
     sqlite3* db_;
+    // Prepared once per connection and kept, keyed by the text of the SQL.
+    std::unordered_map<std::string, CachedStatement> cache_;
 };
 
-// A prepared statement with bound parameters (1-based, as SQLite counts).
+// A prepared statement with bound parameters (1-based, as SQLite counts). The connection
+// keeps the compiled statement for the next use of the same SQL; a statement already in use
+// (the same SQL nested) is compiled afresh and dropped after use.
 class Statement {
 public:
     Statement(SqliteDatabase& db, const char* sql);
@@ -67,6 +77,7 @@ public:
 
 private:
     sqlite3_stmt* statement_ = nullptr;
+    SqliteDatabase::CachedStatement* cached_ = nullptr;  // the connection's entry; null when not cached
     bool failed_ = false;
 };
 
