@@ -66,6 +66,31 @@ bool hasColumn(sqlite3* db, const char* column) {
     return found;
 }
 
+// A fingerprint of the schema, kept as the database's user_version once the schema is in
+// place: an open that finds it skips the set-up (and its write lock). Any change of the schema
+// text gives another fingerprint, so the set-up runs again after it.
+int schemaFingerprint() {
+    std::uint32_t hash = 2166136261u;
+    auto mix = [&](std::string_view text) {
+        for (unsigned char c : text)
+            hash = (hash ^ c) * 16777619u;
+    };
+    mix(kSchema);
+    for (const char* column : kPlaceColumns)
+        mix(column);
+    return static_cast<int>(hash & 0x7fffffff);
+}
+
+int userVersion(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return version;
+}
+
 bool addPlaceColumns(sqlite3* db) {
     for (const char* column : kPlaceColumns) {
         std::string name(column, std::string_view(column).find(' '));
@@ -85,11 +110,15 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
-    bool ready = exec(db, "PRAGMA journal_mode=WAL;") && exec(db, "PRAGMA synchronous=NORMAL;") &&
-                 exec(db, "BEGIN IMMEDIATE;");
-    if (ready) {
-        ready = exec(db, kSchema) && addPlaceColumns(db);
-        ready = exec(db, ready ? "COMMIT;" : "ROLLBACK;") && ready;
+    const int fingerprint = schemaFingerprint();
+    bool ready = exec(db, "PRAGMA journal_mode=WAL;") && exec(db, "PRAGMA synchronous=NORMAL;");
+    if (ready && userVersion(db) != fingerprint) {
+        ready = exec(db, "BEGIN IMMEDIATE;");
+        if (ready) {
+            ready = exec(db, kSchema) && addPlaceColumns(db) &&
+                    exec(db, ("PRAGMA user_version = " + std::to_string(fingerprint)).c_str());
+            ready = exec(db, ready ? "COMMIT;" : "ROLLBACK;") && ready;
+        }
     }
     if (!ready) {
         sqlite3_close(db);
@@ -127,26 +156,41 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
         table->prepare("UPDATE screen SET input_panel = ?1, generation = generation + 1 WHERE id = 1 AND input_panel <> ?1");
     table->replaceFront_ =
         table->prepare("UPDATE screen SET front = ?2, generation = generation + 1 WHERE id = 1 AND front = ?1 AND ?1 <> ?2");
-    for (auto* statement : table->statements_)
-        if (!statement)
-            return nullptr;
     return table;
 }
 
 WindowTable::WindowTable(sqlite3* db) : db_(db) {}
 
-WindowTable::~WindowTable() {
-    for (auto* statement : statements_)
-        sqlite3_finalize(statement);
-    sqlite3_close(db_);
+// The statements are finalized after this, as members: the connection closes once they are.
+WindowTable::~WindowTable() { sqlite3_close_v2(db_); }
+
+WindowTable::LazyStatement WindowTable::prepare(const char* sql) { return LazyStatement(db_, sql); }
+
+WindowTable::LazyStatement::LazyStatement(LazyStatement&& other) noexcept
+    : db_(other.db_), sql_(std::move(other.sql_)), statement_(other.statement_) {
+    other.statement_ = nullptr;
 }
 
-sqlite3_stmt* WindowTable::prepare(const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
-        statement = nullptr;
-    statements_.push_back(statement);
-    return statement;
+WindowTable::LazyStatement& WindowTable::LazyStatement::operator=(LazyStatement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(statement_);
+        db_ = other.db_;
+        sql_ = std::move(other.sql_);
+        statement_ = other.statement_;
+        other.statement_ = nullptr;
+    }
+    return *this;
+}
+
+WindowTable::LazyStatement::~LazyStatement() { sqlite3_finalize(statement_); }
+
+WindowTable::LazyStatement::operator sqlite3_stmt*() {
+    if (!statement_ && db_ &&
+        sqlite3_prepare_v3(db_, sql_.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+    }
+    return statement_;
 }
 
 std::optional<WindowRow> WindowTable::readRow(sqlite3_stmt* statement) {

@@ -89,30 +89,46 @@ public:
 
 private:
     explicit WindowTable(sqlite3* db);
-    sqlite3_stmt* prepare(const char* sql);
+    // A statement compiled the first time it is used, so that a process pays only for the
+    // statements it runs; nullptr when it does not compile.
+    class LazyStatement {
+    public:
+        LazyStatement() = default;
+        LazyStatement(sqlite3* db, std::string sql) : db_(db), sql_(std::move(sql)) {}
+        LazyStatement(LazyStatement&& other) noexcept;
+        LazyStatement& operator=(LazyStatement&& other) noexcept;
+        ~LazyStatement();
+        operator sqlite3_stmt*();  // NOLINT: used where the statement is
+
+    private:
+        sqlite3* db_ = nullptr;
+        std::string sql_;
+        sqlite3_stmt* statement_ = nullptr;
+    };
+
+    LazyStatement prepare(const char* sql);
     std::optional<WindowRow> readRow(sqlite3_stmt* statement);
     std::vector<WindowRow> readRows(sqlite3_stmt* statement);
 
     sqlite3* db_;
-    std::vector<sqlite3_stmt*> statements_;
-    sqlite3_stmt* insert_ = nullptr;
-    sqlite3_stmt* row_ = nullptr;
-    sqlite3_stmt* children_ = nullptr;
-    sqlite3_stmt* firstChild_ = nullptr;
-    sqlite3_stmt* nextSibling_ = nullptr;
-    sqlite3_stmt* remove_ = nullptr;
-    sqlite3_stmt* removeProcess_ = nullptr;
-    sqlite3_stmt* removeEarlier_ = nullptr;
-    sqlite3_stmt* setTitle_ = nullptr;
-    sqlite3_stmt* raise_ = nullptr;
-    sqlite3_stmt* setPlace_ = nullptr;
-    sqlite3_stmt* setVisible_ = nullptr;
-    sqlite3_stmt* setLayer_ = nullptr;
-    sqlite3_stmt* setFlags_ = nullptr;
-    sqlite3_stmt* screen_ = nullptr;
-    sqlite3_stmt* markChanged_ = nullptr;
-    sqlite3_stmt* setInputPanel_ = nullptr;
-    sqlite3_stmt* replaceFront_ = nullptr;
+    LazyStatement insert_;
+    LazyStatement row_;
+    LazyStatement children_;
+    LazyStatement firstChild_;
+    LazyStatement nextSibling_;
+    LazyStatement remove_;
+    LazyStatement removeProcess_;
+    LazyStatement removeEarlier_;
+    LazyStatement setTitle_;
+    LazyStatement raise_;
+    LazyStatement setPlace_;
+    LazyStatement setVisible_;
+    LazyStatement setLayer_;
+    LazyStatement setFlags_;
+    LazyStatement screen_;
+    LazyStatement markChanged_;
+    LazyStatement setInputPanel_;
+    LazyStatement replaceFront_;
 };
 
 }  // namespace cwx::device
