@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace cwx::device {
@@ -55,6 +57,26 @@ bool executeWithRetry(sqlite3* db, const char* sql) {
     return false;
 }
 
+// A fingerprint of the schema, kept as the database's user_version once the schema is in
+// place: an open that finds it skips the set-up and its write transaction. A change of the
+// schema text gives another fingerprint, so the set-up runs again after it.
+int schemaFingerprint() {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : std::string_view(schema))
+        hash = (hash ^ c) * 16777619u;
+    return static_cast<int>(hash & 0x7fffffff);
+}
+
+int userVersion(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return version;
+}
+
 }  // namespace
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& file, Presence presence,
@@ -94,7 +116,13 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
         if (registry.integer(0) != 1)
             return fail("holds no registry");
     }
-    bool created = database->writeTransaction([&] { return database->execute(schema); });
+    const int fingerprint = schemaFingerprint();
+    if (userVersion(db) == fingerprint)
+        return database;
+    bool created = database->writeTransaction([&] {
+        return database->execute(schema) &&
+               database->execute(("PRAGMA user_version = " + std::to_string(fingerprint)).c_str());
+    });
     if (!created)
         return failed();
     return database;
