@@ -168,10 +168,11 @@ std::vector<std::wstring> Device::installPrograms(const fs::path& folder, Reinst
 }
 
 bool Device::installProgram(std::wstring_view name, const fs::path& binary) {
-    if (!installs_->install(name, binary))
+    std::wstring devicePath = installedProgramPath(name);
+    // A start of an installed program usually finds itself recorded: nothing to write then.
+    if (installs_->hostBinary(devicePath) != binary && !installs_->install(name, binary))
         return false;
     // The program shows in the device's install folder too, as the phone's file browser sees it.
-    std::wstring devicePath = installedProgramPath(name);
     if (!files_->readContent(devicePath)) {
         [[maybe_unused]] bool shown = files_->writeFile(devicePath, "Calmwise program\n");
     }
