@@ -1,5 +1,6 @@
 #include "ui/editor/ModeEditor.h"
 
+#include "ui/editor/CommunicationPage.h"
 #include "ui/editor/VolumesPage.h"
 
 namespace cwx {
@@ -13,7 +14,7 @@ EditorPages makeEditorPages(PageHost& host) {
 
     // 2 Notifications
 
-    // 3 Communication
+    pages[3] = std::make_unique<CommunicationPage>(host);
 
     // 4 Sounds
 
