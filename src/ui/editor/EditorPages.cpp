@@ -2,6 +2,7 @@
 
 #include "ui/editor/CommunicationPage.h"
 #include "ui/editor/VolumesPage.h"
+#include "ui/editor/PhonePage.h"
 
 namespace cwx {
 
@@ -10,7 +11,7 @@ EditorPages makeEditorPages(PageHost& host) {
 
     pages[0] = std::make_unique<VolumesPage>(host);
 
-    // 1 Phone
+    pages[1] = std::make_unique<PhonePage>(host);
 
     // 2 Notifications
 
