@@ -9,6 +9,7 @@
 #include "device/core/StandInState.h"
 #include "device/phone/CallEvents.h"
 #include "device/screen/FrameFile.h"
+#include "device/screen/ScreenFont.h"
 #include "device/shell/ShellText.h"
 #include "device/station/CompanionStandIn.h"
 #include "platform/Telephony.h"
@@ -43,7 +44,8 @@ constexpr std::uint32_t kClockTimer = 1;
 constexpr std::uint32_t kClockPeriodMs = 1000;
 
 // The input panel's keys, row by row; '\b' is the back-space key and ' ' the space bar.
-constexpr const wchar_t* kKeyRows[] = {L"1234567890", L"qwertyuiop", L"asdfghjkl\b", L"zxcvbnm ."};
+// Ten columns a row; the same character in neighbouring columns is one wide key (the space bar).
+constexpr const wchar_t* kKeyRows[] = {L"1234567890", L"qwertyuiop", L"asdfghjkl\b", L"zxcvbnm  ."};
 
 bool inside(Rect r, Point p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height; }
 
@@ -210,11 +212,22 @@ std::optional<Image> DeviceShell::draw(Hwnd window) {
     return std::nullopt;
 }
 
+ScreenFont* DeviceShell::font() {
+    if (font_ || !fontError_.empty())
+        return font_.get();
+    FontLocation location = locateScreenFont();
+    if (location.file.empty())
+        fontError_ = location.error;
+    else
+        font_ = ScreenFont::open(location.file, services_.screen.dpi, fontError_);
+    return font_.get();
+}
+
 Image DeviceShell::drawToday() {
     const ScreenMetrics& screen = services_.screen;
     int s = scale();
     Image image(screen.width, screen.height, kTodayBackground);
-    ShellText text(screen.dpi);
+    ShellText text(font(), screen.dpi);
     int top = kShellBarHeight * s + 8 * s;
     platform::LocalTime now = services_.clock.now();
     static constexpr const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -240,7 +253,7 @@ Image DeviceShell::drawTaskbar() {
     int s = scale();
     int bar = kShellBarHeight * s;
     Image image(screen.width, bar, kTaskbarBackground);
-    ShellText text(screen.dpi);
+    ShellText text(font(), screen.dpi);
     int left = 4 * s;
     if ((frontFlags() & platform::SHFS_HIDESTARTICON) == 0) {
         int pane = 7 * s;
@@ -285,19 +298,22 @@ Image DeviceShell::drawInputPanel() {
     int s = scale();
     int height = kInputPanelHeight * s;
     Image image(screen.width, height, kPanelBackground);
-    ShellText text(screen.dpi);
+    ShellText text(font(), screen.dpi);
     int rowHeight = height / 4;
     int keyWidth = screen.width / 10;
     for (int row = 0; row < 4; ++row) {
         std::wstring_view keys = kKeyRows[row];
-        for (std::size_t column = 0; column < keys.size(); ++column) {
-            Rect key{int(column) * keyWidth + s, row * rowHeight + s, keyWidth - 2 * s, rowHeight - 2 * s};
+        for (std::size_t column = 0; column < keys.size();) {
+            wchar_t c = keys[column];
+            std::size_t span = 1;
+            while (column + span < keys.size() && keys[column + span] == c)
+                ++span;
+            Rect key{int(column) * keyWidth + s, row * rowHeight + s, int(span) * keyWidth - 2 * s, rowHeight - 2 * s};
+            column += span;
             image.fill(key, kKeyFace);
             image.frame(key, kKeyBorder);
-            wchar_t c = keys[column];
-            std::wstring label = c == L'\b' ? L"<-" : c == L' ' ? L"_" : std::wstring(1, c);
-            text.draw(image, {key.x, key.y + (key.height - text.lineHeight()) / 2, key.width, text.lineHeight()}, label,
-                      kBlack, ShellAlign::Centre);
+            std::wstring label = c == L'\b' ? L"\u2190" : c == L' ' ? L"space" : std::wstring(1, c);
+            text.draw(image, key, label, kBlack, ShellAlign::Centre);
         }
     }
     return image;
@@ -308,7 +324,7 @@ Image DeviceShell::drawPhone() {
     int s = scale();
     int height = screen.height - 2 * kShellBarHeight * s;
     Image image(screen.width, height, kPhoneBackground);
-    ShellText text(screen.dpi);
+    ShellText text(font(), screen.dpi);
     image.fill({0, 0, screen.width, text.lineHeight() + 8 * s}, kPhoneAccent);
     text.draw(image, {8 * s, 4 * s, screen.width - 16 * s, text.lineHeight()}, L"Phone", kWhite, ShellAlign::Left);
     int top = text.lineHeight() + 24 * s;

@@ -18,6 +18,7 @@ class CallEventListener;
 class CompanionStandIn;
 class DeviceLog;
 class DeviceState;
+class ScreenFont;
 
 // Window classes of the shell's windows.
 inline constexpr wchar_t kTodayClass[] = L"DesktopExplorerWindow";
@@ -89,6 +90,8 @@ private:
     void syncInputPanel();
     [[nodiscard]] int scale() const { return services_.screen.dpi >= 192 ? 2 : 1; }
     [[nodiscard]] std::uint32_t frontFlags();
+    // The screen font, opened on first use; nullptr when the device has none.
+    [[nodiscard]] ScreenFont* font();
 
     Image drawToday();
     Image drawTaskbar();
@@ -107,6 +110,8 @@ private:
     std::uintptr_t clockTimer_ = 0;
     int shownMinute_ = -1;
     std::string callText_;
+    std::unique_ptr<ScreenFont> font_;
+    std::string fontError_;
 };
 
 // The whole screen as a person sees it now: the shown top-level windows from the bottom up (the

@@ -82,6 +82,11 @@ TEST_F(ComposeScreenTest, TheInputPanelShowsWhenAskedAndIsTheTopWindowAtItsKeys)
     EXPECT_EQ(shell->keyAt(key), L'1');
     EXPECT_EQ(shell->keyAt({235, 320 - 26 - 80 + 25}), L'p');
     EXPECT_EQ(shell->keyAt({5, 100}), std::nullopt);
+    // The space bar spans two keys' width; the full stop follows it.
+    const int lastRow = 320 - 26 - 5;
+    EXPECT_EQ(shell->keyAt({7 * 24 + 2, lastRow}), L' ');
+    EXPECT_EQ(shell->keyAt({9 * 24 - 2, lastRow}), L' ');
+    EXPECT_EQ(shell->keyAt({9 * 24 + 2, lastRow}), L'.');
     Image shown = compose();
     EXPECT_NE(shown.at(key.x, key.y), before.at(key.x, key.y));
 }
