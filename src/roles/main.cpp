@@ -1,24 +1,68 @@
 // CWXTools: wires the device into the system and runs one start of the program.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apply/PlatformDeviceSettings.h"
 #include "device/assembly/Device.h"
 #include "device/process/StarterHandoff.h"
+#include "device/station/DeviceWindowStation.h"
+#include "device/station/TopLevelWindows.h"
 #include "roles/CommandLine.h"
 #include "roles/Program.h"
 
+extern char** environ;
+
+namespace {
+
+// Closes this process's own watcher window; its loop then ends.
+void closeOwnWatcher(cwx::device::Device& device) {
+    auto& station = device.station();
+    for (cwx::platform::Hwnd window : station.enumWindows())
+        if (station.isOwnWindow(window) && station.getWindowText(window) == L"CWXWnd")
+            station.postMessage(window, cwx::platform::WM_CLOSE, 0, 0);
+}
+
+// Starts this program afresh with a word that selects no role, so that the new start becomes
+// the watcher in the background, and waits (at most a minute) until it has handed off its starter.
+void startWatcherAfresh() {
+    char program[] = "/proc/self/exe";
+    char name[] = "CWXTools";
+    char word[] = "Watcher";
+    char* argv[] = {name, word, nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
+        return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    // The starter (a shell, a test, the device's process start) waits for the role only.
-    auto handoff = cwx::device::StarterHandoff::begin();
+    auto root = cwx::device::defaultDeviceRoot();
+    // The starter (a shell, a test, the device's process start) waits for the role only. A start
+    // that finds the watcher running does not become it, so it needs no hand-off: it plays its
+    // role in the starter's own process and ends.
+    bool watcherRuns =
+        !root.empty() && cwx::device::liveTopLevelWindowExists(cwx::device::DeviceLayout{root}.state(), "CWXWnd");
+    auto handoff = watcherRuns ? cwx::device::StarterHandoff::skip() : cwx::device::StarterHandoff::begin();
     std::string why;
-    auto device = cwx::device::Device::open(cwx::device::defaultDeviceRoot(), "CWXTools.exe",
-                                            cwx::device::SelfInstall::Register, &why);
+    auto device = cwx::device::Device::open(root, "CWXTools.exe", cwx::device::SelfInstall::Register, &why);
     if (!device) {
         std::cerr << "CWXTools: the device cannot be opened: " << why << "\n";
         return 1;
@@ -30,8 +74,21 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i)
             words.push_back(cwx::decodeWord(argv[i]));
         cwx::PlatformDeviceSettings settings(device->platform());
-        cwx::Program program(device->platform(), settings, std::cerr, [&handoff] { handoff.goResident(); });
-        return program.run(words);
+        bool watcherEndedMeanwhile = false;
+        cwx::Program program(device->platform(), settings, std::cerr, [&] {
+            if (!handoff.skipped()) {
+                handoff.goResident();
+                return;
+            }
+            // The watcher that ran when this start began has ended since, so this process would
+            // stay on as the watcher while its starter waits: a fresh start takes the place instead.
+            watcherEndedMeanwhile = true;
+            closeOwnWatcher(*device);
+        });
+        int code = program.run(words);
+        if (watcherEndedMeanwhile)
+            startWatcherAfresh();
+        return code;
     } catch (const std::exception& error) {
         std::cerr << "CWXTools: stopped: " << error.what() << "\n";
     } catch (...) {

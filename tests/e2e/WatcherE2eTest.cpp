@@ -105,6 +105,47 @@ TEST_F(WatcherE2e, ARoleStartsTheWatcherWhichStaysUntilClosed) {
     EXPECT_TRUE(watcherWindows(device).empty());
 }
 
+TEST_F(WatcherE2e, AStartThatFindsTheWatcherRunningPlaysItsRoleInTheStartersOwnProcess) {
+    pid_t watcher = startWatcher();
+    ASSERT_NE(watcher, 0);
+    // No hand-off: the effects of the role are logged by the very process the starter started.
+    auto start = device.start("CWXTools", {"SetMode", "1"});
+    ASSERT_NE(start, nullptr);
+    std::string ownPid = "\"pid\":" + std::to_string(start->pid()) + ",";
+    ASSERT_EQ(start->waitExit(std::chrono::seconds(30)), 0);
+    EXPECT_FALSE(device.logLinesWith({ownPid, "\"program\":\"CWXTools.exe\""}).empty())
+        << testing::PrintToString(device.logLines());
+    EXPECT_EQ(watcherWindows(device).size(), 1u);
+
+    device.tool({"send", "CWXWnd", "16"});
+    EXPECT_TRUE(cwx::e2e::waitUntilGone(watcher, std::chrono::seconds(10)));
+}
+
+TEST_F(WatcherE2e, AWatcherThatEndsDuringARoleIsReplacedByAFreshStartWhileTheStarterGetsItsAnswer) {
+    prepareFiles();
+    // A stand-in holds the watcher's place when the menu starts, so the menu's start makes no
+    // hand-off; the stand-in ends while the menu is shown.
+    auto standIn = device.start("cwxdevice", {"window", "CWXWnd"});
+    ASSERT_NE(standIn, nullptr);
+    ASSERT_EQ(standIn->firstLine().rfind("0x", 0), 0u);
+    auto menu = device.start("CWXTools", {"Menu"});
+    ASSERT_NE(menu, nullptr);
+    pid_t menuPid = menu->pid();
+    ASSERT_TRUE(device.waitForWindow("CWXMenu"));
+    standIn->kill();
+    ASSERT_TRUE(watcherWindows(device).empty());
+
+    device.tool({"tap", "CWXMenu", "Quit"});
+    EXPECT_EQ(menu->waitExit(std::chrono::seconds(60)), 0) << "the starter gets its answer";
+    auto windows = watcherWindows(device);
+    ASSERT_EQ(windows.size(), 1u) << "a watcher runs in the background";
+    auto watcher = static_cast<pid_t>(std::stol(ownerPid(windows[0])));
+    EXPECT_NE(watcher, menuPid);
+
+    device.tool({"send", "CWXWnd", "16"});
+    EXPECT_TRUE(cwx::e2e::waitUntilGone(watcher, std::chrono::seconds(10)));
+}
+
 TEST_F(WatcherE2e, NoWatcherStartsWhenTheSettingsAskForNone) {
     prepareFiles();
     for (const char* key : {"WatchCalendar", "WatchPhone"})
