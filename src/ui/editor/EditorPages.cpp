@@ -1,6 +1,9 @@
 #include "ui/editor/ModeEditor.h"
 
+#include "ui/editor/BacklightPage.h"
 #include "ui/editor/CommunicationPage.h"
+#include "ui/editor/MiscPage.h"
+#include "ui/editor/PowerPage.h"
 #include "ui/editor/VolumesPage.h"
 #include "ui/editor/PhonePage.h"
 
@@ -19,13 +22,13 @@ EditorPages makeEditorPages(PageHost& host) {
 
     // 4 Sounds
 
-    // 5 Backlight Battery
+    pages[5] = std::make_unique<BacklightPage>(host, PowerSource::Battery);
 
-    // 6 Backlight Power
+    pages[6] = std::make_unique<BacklightPage>(host, PowerSource::External);
 
-    // 7 Power
+    pages[7] = std::make_unique<PowerPage>(host);
 
-    // 8 Misc
+    pages[8] = std::make_unique<MiscPage>(host);
 
     // 9 Time
 
