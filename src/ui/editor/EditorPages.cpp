@@ -6,6 +6,7 @@
 #include "ui/editor/PowerPage.h"
 #include "ui/editor/VolumesPage.h"
 #include "ui/editor/PhonePage.h"
+#include "ui/editor/NotificationsPage.h"
 
 namespace cwx {
 
@@ -16,7 +17,7 @@ EditorPages makeEditorPages(PageHost& host) {
 
     pages[1] = std::make_unique<PhonePage>(host);
 
-    // 2 Notifications
+    pages[2] = std::make_unique<NotificationsPage>(host);
 
     pages[3] = std::make_unique<CommunicationPage>(host);
 
