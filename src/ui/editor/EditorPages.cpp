@@ -7,6 +7,7 @@
 #include "ui/editor/VolumesPage.h"
 #include "ui/editor/PhonePage.h"
 #include "ui/editor/NotificationsPage.h"
+#include "ui/editor/SoundsPage.h"
 
 namespace cwx {
 
@@ -21,7 +22,7 @@ EditorPages makeEditorPages(PageHost& host) {
 
     pages[3] = std::make_unique<CommunicationPage>(host);
 
-    // 4 Sounds
+    pages[4] = std::make_unique<SoundsPage>(host);
 
     pages[5] = std::make_unique<BacklightPage>(host, PowerSource::Battery);
 
