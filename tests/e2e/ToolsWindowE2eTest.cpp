@@ -114,3 +114,54 @@ TEST_F(ToolsWindowE2e, ManageBacksUpRestoresAndSaysWhatFailed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file picker as mode management opens it for the backup folder.
+class FilePickerE2e : public ToolsWindowE2e {
+protected:
+    void SetUp() override {
+        ToolsWindowE2e::SetUp();
+        tap("Manage");
+        tap("...");
+    }
+    std::string tree() { return device.tool({"dialog", "CWXTools"}); }
+    std::string folderField() {
+        json dialog = shown();
+        for (const auto& control : dialog["controls"])
+            if (control["class"] == "Edit" && control["rect"]["y"] == 152)
+                return control["text"].get<std::string>();
+        return "(no field)";
+    }
+};
+
+TEST_F(FilePickerE2e, AFolderChosenInTheTreeBecomesTheBackupFolder) {
+    EXPECT_NE(tree().find("+ #1 \"\\\""), std::string::npos) << "the root, closed, with an expand button:\n" << tree();
+    act({"expand", "CWXTools", "#0", "\\"});
+    std::string opened = tree();
+    for (const char* folder : {"\"My Documents\"", "\"Program Files\"", "\"Windows\""})
+        EXPECT_NE(opened.find(folder), std::string::npos) << folder << "\n" << opened;
+    act({"expand", "CWXTools", "#0", "\\/Windows"});
+    EXPECT_NE(tree().find("\"Ring.wav\""), std::string::npos) << "files of every kind are listed:\n" << tree();
+    act({"expand", "CWXTools", "#0", "\\/Windows", "--collapse"});
+    act({"click-item", "CWXTools", "#0", "\\/My Documents"});
+    tap("Select");
+    EXPECT_EQ(folderField(), "\\My Documents") << tree();
+    tap("Backup");
+    EXPECT_EQ(answer("Yes"), "Backup All Your Modes ?");
+    for (int mode = 1; mode <= 5; ++mode)
+        EXPECT_TRUE(std::filesystem::exists(device.hostPath("\\My Documents\\CWXModes\\CWXMode" + std::to_string(mode) + ".txt")))
+            << mode;
+    quitAll();
+}
+
+TEST_F(FilePickerE2e, CancelReturnsNoFolder) {
+    act({"expand", "CWXTools", "#0", "\\"});
+    act({"click-item", "CWXTools", "#0", "\\/Windows"});
+    tap("Cancel");
+    EXPECT_EQ(firstText(), "Manage Modes");
+    EXPECT_EQ(folderField(), "");
+    quitAll();
+}
+
+}  // namespace
