@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "e2e/E2eDevice.h"
 
@@ -50,6 +55,42 @@ bool waitFront(const E2eDevice& device, const std::string& title, bool front = t
     return false;
 }
 
+// Waits at most 10 seconds for the condition.
+bool waitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 200; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// The line of `cwxdevice screen --list` for the window with the handle; "" when none.
+std::string listedWindow(const E2eDevice& device, std::uint64_t handle) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "0x%08" PRIx64 "\t", handle);
+    for (const auto& line : cwx::e2e::lines(device.tool({"screen", "--list"})))
+        if (line.rfind(prefix, 0) == 0)
+            return line;
+    return "";
+}
+
+bool isFrontWindow(const E2eDevice& device, std::uint64_t handle) {
+    std::string line = listedWindow(device, handle);
+    return line.size() > 6 && line.substr(line.size() - 6) == "\tfront";
+}
+
+// Whether a device log line after the first `from` is a full-screen call of the window with the flags.
+bool fullScreenCallSince(const E2eDevice& device, std::size_t from, std::uint64_t window, int flags) {
+    auto all = device.logLines();
+    for (std::size_t i = from; i < all.size(); ++i)
+        if (all[i].find("\"shell.fullScreen\"") != std::string::npos &&
+            all[i].find("\"window\":" + std::to_string(window) + ",") != std::string::npos &&
+            all[i].find("\"flags\":" + std::to_string(flags) + "}") != std::string::npos)
+            return true;
+    return false;
+}
+
 class ScreenE2e : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,7 +107,7 @@ TEST_F(ScreenE2e, TheMenuHidesTheTaskbarWhenActivatedAndAgainWhenThePhoneWindowG
     auto menu = device.start("CWXTools", {"Menu"});
     ASSERT_TRUE(device.waitForWindow("CWXMenu"));
     ASSERT_TRUE(waitFront(device, "CWXMenu"));
-    ASSERT_TRUE(device.waitForLog({"shell.fullScreen", "\"CWXMenu\"", "42"}));
+    ASSERT_TRUE(device.waitForLog({"shell.fullScreen", "\"CWXMenu\"", "\"flags\":42"}));
     EXPECT_NE(listed(device, "CWXMenu").find("\tshown\tnormal\t0x2a\t"), std::string::npos) << listed(device, "CWXMenu");
 
     device.tool({"call", "incoming", "5551234"});
@@ -85,7 +126,7 @@ TEST_F(ScreenE2e, TheMenuHidesTheTaskbarWhenActivatedAndAgainWhenThePhoneWindowG
         auto all = device.logLines();
         for (std::size_t i = before; i < all.size(); ++i)
             if (all[i].find("shell.fullScreen") != std::string::npos && all[i].find("\"CWXMenu\"") != std::string::npos &&
-                all[i].find("42") != std::string::npos)
+                all[i].find("\"flags\":42") != std::string::npos)
                 return true;
         return false;
     };
@@ -121,6 +162,100 @@ TEST_F(ScreenE2e, TheWholeScreenIsWrittenAsAPng) {
     };
     EXPECT_EQ(word(16), 240u);
     EXPECT_EQ(word(20), 320u);
+}
+
+// The tools window's dialogs are all titled "CWXTools"; they are told apart by their handles.
+class ScreenToolsE2e : public ScreenE2e {
+protected:
+    void SetUp() override {
+        ScreenE2e::SetUp();
+        tools = device.start("CWXTools", {"Tools"});
+        ASSERT_NE(tools, nullptr);
+        ASSERT_TRUE(device.waitForWindow("CWXTools"));
+        act({"tap", "CWXTools", "Manage"});
+        ASSERT_EQ(shown()["controls"][0]["text"], "Manage Modes");
+        manage = shown()["handle"].get<std::uint64_t>();
+        ASSERT_TRUE(waitFor([&] { return isFrontWindow(device, manage); })) << "the Manage dialog is in front";
+    }
+    void TearDown() override {
+        if (tools && !tools->waitForExit(0)) {
+            act({"tap", "CWXTools", "Quit"});  // the Manage dialog
+            act({"tap", "CWXTools", "Quit"});  // the tools window
+            EXPECT_TRUE(tools->waitForExit(20));
+        }
+    }
+    // The dialog titled "CWXTools" in front.
+    nlohmann::json shown() { return nlohmann::json::parse(device.tool({"dialog", "CWXTools", "--json"}), nullptr, false); }
+    void act(const std::vector<std::string>& args) {
+        auto result = device.run("cwxdevice", args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+    std::string modeName(int mode) {
+        std::string text = device.readDeviceFile(kModes + "\\CWXMode" + std::to_string(mode) + ".txt");
+        return valueOf(text, "Mode Name");
+    }
+
+    std::unique_ptr<cwx::e2e::BackgroundProcess> tools;
+    std::uint64_t manage = 0;
+};
+
+TEST_F(ScreenToolsE2e, AQuestionComesToTheFrontActivatedAndClosingItBringsItsOpenerBack) {
+    act({"choose", "CWXTools", "Mute", "Normal"});
+    std::size_t before = device.logLines().size();
+    act({"tap", "CWXTools", "Delete"});  // returns once the question shows
+    nlohmann::json question = shown();
+    ASSERT_EQ(question["controls"][0]["text"], "Are you sure to want to delete this mode ?");
+    std::uint64_t asked = question["handle"].get<std::uint64_t>();
+    ASSERT_NE(asked, manage);
+    EXPECT_TRUE(waitFor([&] { return isFrontWindow(device, asked); })) << "the question is in front";
+    EXPECT_TRUE(waitFor([&] { return fullScreenCallSince(device, before, asked, 42); }))
+        << "activated, the question hides the taskbar, the input-panel button and the start icon";
+    EXPECT_NE(listedWindow(device, asked).find("\tshown\tnormal\t0x2a\t"), std::string::npos) << listedWindow(device, asked);
+    EXPECT_NE(listedWindow(device, manage).find("\tshown\t"), std::string::npos) << "its opener stays shown behind it";
+    EXPECT_FALSE(isFrontWindow(device, manage));
+
+    // The opener's answer to losing the front comes before the question's activation in the
+    // same thread; what follows the answer below is its answer to gaining it back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    before = device.logLines().size();
+    act({"tap", "CWXTools", "No"});
+    EXPECT_TRUE(waitFor([&] { return isFrontWindow(device, manage); })) << "closing the question brings the Manage dialog back";
+    EXPECT_EQ(listedWindow(device, asked), "") << "the question is gone";
+    EXPECT_TRUE(waitFor([&] { return fullScreenCallSince(device, before, manage, 10); }))
+        << "activated again, the Manage dialog hides the taskbar and the input-panel button";
+    EXPECT_EQ(modeName(3), "Normal") << "the answer was No";
+}
+
+TEST_F(ScreenToolsE2e, TapsOnTheInputPanelsKeysTypeIntoTheFocusedFieldOfTheDialogInFront) {
+    act({"choose", "CWXTools", "Mute", "Normal"});
+    act({"tap", "CWXTools", "abc"});  // shows the input panel and puts the focus in the name field
+    // The panel: 240 x 80 above the input-panel button's bar, four rows of ten keys 24 x 20.
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& line : cwx::e2e::lines(device.tool({"screen", "--list"})))
+            if (line.find("\t0,214 240x80\tshown\tbar\t") != std::string::npos)
+                return true;
+        return false;
+    })) << device.tool({"screen", "--list"});
+    auto key = [&](int row, int column) {
+        act({"screen", "--tap", std::to_string(column * 24 + 12), std::to_string(214 + row * 20 + 10)});
+    };
+    auto nameField = [&] {
+        nlohmann::json dialog = shown();
+        for (const auto& control : dialog["controls"])
+            if (control["class"] == "Edit")
+                return control;
+        return nlohmann::json();
+    };
+    EXPECT_TRUE(nameField()["focus"].get<bool>());
+    key(3, 0);  // z
+    key(1, 2);  // e
+    key(3, 6);  // m
+    EXPECT_TRUE(waitFor([&] { return nameField()["text"] == "zem"; })) << nameField().dump();
+    key(2, 9);  // back-space
+    key(3, 5);  // n
+    EXPECT_TRUE(waitFor([&] { return nameField()["text"] == "zen"; })) << nameField().dump();
+    act({"tap", "CWXTools", "Rename"});
+    EXPECT_EQ(modeName(3), "zen");
 }
 
 }  // namespace

@@ -309,7 +309,9 @@ bool DeviceWindowStation::setFullScreenFlags(Hwnd window, std::uint32_t flags) {
     if (!isOwnWindow(window) || !table_->setFullScreenFlags(window, flags))
         return false;
     if (log_)
-        log_->append("shell.fullScreen", {{"title", toUtf8(getWindowText(window))}, {"flags", static_cast<std::int64_t>(flags)}});
+        log_->append("shell.fullScreen", {{"window", static_cast<std::int64_t>(window)},
+                                           {"title", toUtf8(getWindowText(window))},
+                                           {"flags", static_cast<std::int64_t>(flags)}});
     return true;
 }
 
