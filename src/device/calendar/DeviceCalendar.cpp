@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "device/calendar/CalendarFile.h"
+#include "device/calendar/CalendarReader.h"
 #include "device/calendar/CalendarRestriction.h"
 #include "device/core/CivilTime.h"
 
@@ -61,13 +61,6 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
         lastSearch_->includeRecurrences == includeRecurrences)
         return lastSearch_->found;
     lastSearch_.reset();
-    std::string why;
-    auto calendar = CalendarFile::load(file_, &why);
-    if (!calendar) {
-        report("calendar.unreadable", why);
-        return std::nullopt;
-    }
-
     // The day form searches for what is left of appointments: every one under way on or after
     // its days, also one begun before (its end is still to come). The date form lists the
     // appointments starting from its date.
@@ -77,16 +70,22 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
         from = *parsed->endFrom;
     const auto to = fromCivilSeconds(civilSeconds(parsed->startFrom) + kSearchSpan);
     CalendarNotes notes;
-    auto occurrences = calendar->occurrences(from, to, includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly,
-                                             upcoming ? Span::Overlapping : Span::Starting, &notes);
-    calendar.reset();  // the parsed file is large; only the answer is kept
+    std::string why;
+    // The parsed file is large and stays in the reader; only the answer comes back.
+    auto occurrences =
+        readCalendarOccurrences(file_, from, to, includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly,
+                                upcoming ? Span::Overlapping : Span::Starting, why, notes);
+    if (!occurrences) {
+        report("calendar.unreadable", why);
+        return std::nullopt;
+    }
     std::vector<platform::Appointment> out;
-    out.reserve(occurrences.size());
-    for (auto& occurrence : occurrences) {
+    out.reserve(occurrences->size());
+    for (auto& occurrence : *occurrences) {
         occurrence.appointment.summary = std::move(occurrence.summary);
         out.push_back(std::move(occurrence.appointment));
     }
-    occurrences = {};
+    occurrences.reset();
     for (const auto& note : notes)
         report("calendar.partly_read", note);
     lastSearch_ = Search{version, std::wstring(restriction), includeRecurrences, out};

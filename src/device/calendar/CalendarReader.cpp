@@ -1,0 +1,53 @@
+#include "device/calendar/CalendarReader.h"
+
+#include <dlfcn.h>
+
+#include <system_error>
+
+namespace cwx::device {
+
+namespace {
+
+constexpr const char* kModuleName = "cwx_calendar_reader.so";
+
+struct Module {
+    ReadOccurrencesEntry entry = nullptr;
+    std::string problem;  // why there is no entry
+};
+
+Module openModule() {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {nullptr, "the program's own path cannot be read"};
+    auto module = self.parent_path() / kModuleName;
+    // Kept open for the life of the process: its code is called again at every read.
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* problem = ::dlerror();
+        return {nullptr, std::string("the calendar reader cannot be opened: ") + (problem ? problem : module.string())};
+    }
+    auto entry = reinterpret_cast<ReadOccurrencesEntry>(::dlsym(handle, kReadOccurrencesEntry));
+    if (!entry)
+        return {nullptr, "the calendar reader has no entry " + std::string(kReadOccurrencesEntry)};
+    return {entry, {}};
+}
+
+}  // namespace
+
+std::optional<std::vector<CalendarOccurrence>> readCalendarOccurrences(
+    const std::filesystem::path& file, const platform::LocalTime& from, const platform::LocalTime& to,
+    Recurrences recurrences, Span span, std::string& why, CalendarNotes& notes) {
+    // One process-wide module, as the process has one program image.
+    static const Module module = openModule();
+    if (!module.entry) {
+        why = module.problem;
+        return std::nullopt;
+    }
+    std::vector<CalendarOccurrence> out;
+    if (!module.entry(file, from, to, recurrences, span, out, why, notes))
+        return std::nullopt;
+    return out;
+}
+
+}  // namespace cwx::device
