@@ -105,6 +105,12 @@ void ControlPainter::checkBox(const ControlView& control, ColorRef ink) {
     if (checked)
         image_.fill({square.x + 2 * scale_ + 1, square.y + 2 * scale_ + 1, box - 4 * scale_ - 2, box - 4 * scale_ - 2}, kBlack);
     Rect label{square.x + box + 2 * scale_, control.rect.y, control.rect.width - box - 2 * scale_, control.rect.height};
+    if (font_ && (control.style & platform::BS_MULTILINE)) {
+        // A multi-line check box breaks its label between words; the lines stand centred beside the box.
+        Rect inner{label.x + 2, label.y, std::max(0, label.width - 4), label.height};
+        font_->draw(image_, inner, control.text, ink, TextLayout{TextAlign::Left, TextVertical::Middle, true});
+        return;
+    }
     text(label, control.text, Align::Left, ink);
 }
 

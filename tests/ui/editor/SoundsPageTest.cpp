@@ -115,3 +115,39 @@ TEST_F(SoundsPageTest, ADisabledPageDisablesEveryBox) {
 
 }  // namespace
 }  // namespace cwx::test
+
+namespace cwx::test {
+namespace {
+
+// The rows of the area holding pixels other than the background: first and last, -1 when none.
+std::pair<int, int> inkRows(const device::Image& image, platform::Rect area) {
+    int first = -1, last = -1;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            if (image.at(x, y) != 0x887B59u) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(SoundsPageTest, ALongLabelWrapsInsideItsBox) {
+    device::Image shot;
+    withEditor([&](Hwnd editor) {
+        showPage(editor, 4);
+        shot = test.ui.render(editor);
+    });
+    device::ScreenFont* font = test.ui.font();
+    ASSERT_NE(font, nullptr) << test.ui.fontError();
+    // Right of the events box's square, inside its 180 x 38 rectangle at (20, 78).
+    auto [first, last] = inkRows(shot, {20 + 14, 78, 180 - 14, 38});
+    ASSERT_GE(first, 0);
+    EXPECT_GT(last - first + 1, font->lineHeight()) << "two lines";
+    auto [programsFirst, programsLast] = inkRows(shot, {20 + 14, 113, 180 - 14, 38});
+    EXPECT_LE(programsLast - programsFirst + 1, font->lineHeight()) << "a short label stays one line";
+}
+
+}  // namespace
+}  // namespace cwx::test
