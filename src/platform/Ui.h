@@ -238,6 +238,9 @@ public:
     // The first entry after position `after` (CB_ERR: from the start) that begins with the text,
     // case ignored, wrapping round to the first; CB_ERR when none or for the empty text.
     [[nodiscard]] virtual int comboFindPrefix(Hwnd combo, int after, std::wstring_view prefix) = 0;
+    // CB_LIMITTEXT: the field of an editable box (CBS_DROPDOWN) takes at most that many typed
+    // characters; typing stops there. Below 1: no limit. Choosing an entry is not limited.
+    virtual bool comboSetLimit(Hwnd combo, int characters) = 0;
 
     // Edit fields. The limit counts characters (typing stops there and sends EN_MAXTEXT); the
     // password character replaces every character shown (0 shows them); the modified flag

@@ -209,6 +209,29 @@ TEST_F(ControlsTest, TypingIntoAnEditableComboChangesItsFieldAndSelection) {
     EXPECT_EQ(edits, 5);
 }
 
+TEST_F(ControlsTest, AnEditableComboStopsTakingTypedCharactersAtItsLimitButNotChosenEntries) {
+    Hwnd categories = 0;
+    std::wstring typed, chosen;
+    show([&](Hwnd d) {
+             categories = make(d, ControlKind::ComboBox, kDropDown, {160, 80, 65, 120});
+             ui().comboAddString(categories, L"Appointments");
+             ui().comboSetLimit(categories, 5);
+         },
+         [&](Hwnd) {
+             ui().tap(categories);
+             ui().tap(categories);
+             ui().type(L"Workshop");
+             typed = ui().text(categories);
+             ui().type(L"\b\bX");
+             ui().choose(categories, 0);
+             chosen = ui().text(categories);
+         });
+    EXPECT_EQ(typed, L"Works");
+    EXPECT_EQ(chosen, L"Appointments") << "the limit is the typing's";
+    auto edits = std::count(events.begin(), events.end(), command(categories, platform::CBN_EDITCHANGE));
+    EXPECT_EQ(edits, 5 + 3) << "characters past the limit change nothing and say nothing";
+}
+
 TEST_F(ControlsTest, TypingIntoAnEditFieldStopsAtItsLimitAndMarksItModified) {
     Hwnd pin = 0;
     std::wstring title;

@@ -35,6 +35,11 @@ public:
     [[nodiscard]] std::wstring fieldText() const;
     // Editable boxes only: the field's text, as typed.
     void setFieldText(std::wstring text);
+    // The most characters typing puts in the field; 0 for no limit.
+    void setLimit(int characters) { limit_ = characters < 1 ? 0 : characters; }
+    [[nodiscard]] int limit() const { return limit_; }
+    // Whether a field holding `field` takes no further typed character.
+    [[nodiscard]] bool atLimit(std::wstring_view field) const { return limit_ > 0 && int(field.size()) >= limit_; }
 
     // The drop-down list is open.
     bool dropped = false;
@@ -45,6 +50,7 @@ private:
     std::vector<std::wstring> entries_;
     int selection_ = -1;
     std::wstring field_text_;
+    int limit_ = 0;
 };
 
 // Case-insensitive comparison of wide texts, character by character.

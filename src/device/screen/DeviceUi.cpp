@@ -484,6 +484,14 @@ int DeviceUi::comboFindPrefix(Hwnd handle, int after, std::wstring_view prefix) 
     return control ? control->combo.findPrefix(after, prefix) : platform::CB_ERR;
 }
 
+bool DeviceUi::comboSetLimit(Hwnd handle, int characters) {
+    Control* control = find(handle, ControlKind::ComboBox);
+    if (!control)
+        return false;
+    control->combo.setLimit(characters);
+    return true;
+}
+
 // --- edit fields ---
 
 bool DeviceUi::editSetLimit(Hwnd handle, int characters) {
@@ -774,6 +782,7 @@ std::optional<ControlView> DeviceUi::control(Hwnd handle) {
         view.entries = c.combo.entries();
         view.selection = c.combo.selection();
         view.dropped = c.combo.dropped;
+        view.limit = c.combo.limit();
         break;
     case ControlKind::Edit:
         view.modified = c.edit.modified;
@@ -1082,6 +1091,8 @@ std::optional<ActionRefusal> DeviceUi::type(std::wstring_view text) {
                 if (field.empty())
                     break;
                 field.pop_back();
+            } else if (control.combo.atLimit(field)) {
+                break;
             } else if (character >= 0x20 && character != 0x7F) {
                 field += character;
             } else {

@@ -113,6 +113,7 @@ public:
     bool comboSetSelection(platform::Hwnd combo, int position) override;
     std::optional<std::wstring> comboEntry(platform::Hwnd combo, int position) override;
     int comboFindPrefix(platform::Hwnd combo, int after, std::wstring_view prefix) override;
+    bool comboSetLimit(platform::Hwnd combo, int characters) override;
     bool editSetLimit(platform::Hwnd edit, int characters) override;
     bool editSetPasswordChar(platform::Hwnd edit, wchar_t character) override;
     bool editModified(platform::Hwnd edit) override;

@@ -35,6 +35,7 @@ json controlJson(const ControlView& view) {
         out["items"] = texts(view.entries);
         out["selection"] = view.selection;
         out["dropped"] = view.dropped;
+        out["limit"] = view.limit;
         break;
     case platform::ControlKind::Edit:
         out["modified"] = view.modified;

@@ -8,6 +8,7 @@
 #include "ui/editor/PhonePage.h"
 #include "ui/editor/NotificationsPage.h"
 #include "ui/editor/SoundsPage.h"
+#include "ui/editor/TimePage.h"
 
 namespace cwx {
 
@@ -32,7 +33,7 @@ EditorPages makeEditorPages(PageHost& host) {
 
     pages[8] = std::make_unique<MiscPage>(host);
 
-    // 9 Time
+    pages[9] = std::make_unique<TimePage>(host);
 
     // 10 Calendar
 
