@@ -80,6 +80,9 @@ TEST_F(SoundPagesE2e, EveryFieldOfPhoneNotificationsAndSoundsIsSavedAndApplied) 
     choose(at(20, 78, 172), "Vibrate Long Then Ring");
     EXPECT_EQ(control(at(212, 102, 15))["checked"], true) << "the default tone \"mystic \" is set";
     choose(at(20, 102, 190), "Chime.wav");
+    check(at(212, 102, 15), false);  // no tone: the list goes grey
+    EXPECT_EQ(control(at(20, 102, 190))["enabled"], false);
+    check(at(212, 102, 15), true);  // the chosen tone again
     check("AutoPickUp after", true);
     choose(at(175, 157, 35), "4");
     check("Sim Code", true);  // the field takes the focus
