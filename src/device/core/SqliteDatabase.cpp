@@ -131,15 +131,35 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
 SqliteDatabase::~SqliteDatabase() {
     for (auto& [sql, cached] : cache_)
         sqlite3_finalize(cached.statement);
+    sqlite3_finalize(begin_);
+    sqlite3_finalize(commit_);
     sqlite3_close_v2(db_);
 }
 
 bool SqliteDatabase::execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-bool SqliteDatabase::writeTransaction(const std::function<bool()>& body) {
-    if (!executeWithRetry(db_, "BEGIN IMMEDIATE"))
+bool SqliteDatabase::stepWithRetry(sqlite3_stmt*& statement, const char* sql) {
+    if (!statement && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
         return false;
-    if (body() && executeWithRetry(db_, "COMMIT"))
+    }
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool SqliteDatabase::writeTransaction(const std::function<bool()>& body) {
+    if (!stepWithRetry(begin_, "BEGIN IMMEDIATE"))
+        return false;
+    if (body() && stepWithRetry(commit_, "COMMIT"))
         return true;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;

@@ -49,7 +49,12 @@ private:
         bool inUse = false;
     };
     explicit SqliteDatabase(sqlite3* db) : db_(db) {}
+    // Steps a statement of no rows, compiled on first use and kept in `statement`; a busy
+    // database is tried again for about a second.
+    bool stepWithRetry(sqlite3_stmt*& statement, const char* sql);
     sqlite3* db_;
+    sqlite3_stmt* begin_ = nullptr;   // BEGIN IMMEDIATE
+    sqlite3_stmt* commit_ = nullptr;  // COMMIT
     // Prepared once per connection and kept, keyed by the text of the SQL.
     std::unordered_map<std::string, CachedStatement> cache_;
 };
