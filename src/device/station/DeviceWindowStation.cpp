@@ -91,31 +91,14 @@ std::unique_ptr<DeviceWindowStation> DeviceWindowStation::open(const std::filesy
         ::close(directory);
         return nullptr;
     }
-    int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // The listening socket is made with the process's first window (startListening): a process
+    // that makes no window is sent nothing.
     int epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    auto fail = [&] {
-        if (listener >= 0)
-            ::close(listener);
-        if (epoll >= 0)
-            ::close(epoll);
+    if (epoll < 0) {
         ::close(directory);
         return nullptr;
-    };
-    if (listener < 0 || epoll < 0)
-        return fail();
-    ::unlinkat(directory, socketName(self.pid).c_str(), 0);
-    sockaddr_un address{};
-    std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + socketName(self.pid);
-    if (!fillAddress(address, path) || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, SOMAXCONN) != 0)
-        return fail();
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = 0;
-    if (::epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &event) != 0)
-        return fail();
-    return std::unique_ptr<DeviceWindowStation>(
-        new DeviceWindowStation(std::move(table), self, directory, listener, epoll, log));
+    }
+    return std::unique_ptr<DeviceWindowStation>(new DeviceWindowStation(std::move(table), self, directory, -1, epoll, log));
 }
 
 DeviceWindowStation::DeviceWindowStation(std::unique_ptr<WindowTable> table, ProcessIdentity self, int directory,
@@ -129,12 +112,40 @@ DeviceWindowStation::~DeviceWindowStation() {
         ::close(server.fd);
     for (auto& [pid, client] : clients_)
         ::close(client->fd);
-    ::unlinkat(directory_, socketName(self_.pid).c_str(), 0);
-    ::close(listener_);
+    if (listener_ >= 0) {
+        ::unlinkat(directory_, socketName(self_.pid).c_str(), 0);
+        ::close(listener_);
+    }
     ::close(epoll_);
     ::close(directory_);
     if (reserve_ >= 0)
         ::close(reserve_);
+}
+
+bool DeviceWindowStation::startListening() {
+    if (listener_ >= 0)
+        return true;
+    int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener < 0)
+        return false;
+    // A socket file left by an earlier process that had this pid.
+    ::unlinkat(directory_, socketName(self_.pid).c_str(), 0);
+    sockaddr_un address{};
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = 0;
+    if (!fillAddress(address, socketPath(self_.pid)) ||
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(listener);
+        return false;
+    }
+    if (::listen(listener, SOMAXCONN) != 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listener, &event) != 0) {
+        ::unlinkat(directory_, socketName(self_.pid).c_str(), 0);
+        ::close(listener);
+        return false;
+    }
+    listener_ = listener;
+    return true;
 }
 
 std::string DeviceWindowStation::socketPath(pid_t pid) const {
@@ -250,7 +261,7 @@ Hwnd DeviceWindowStation::createWindow(std::wstring_view className, std::wstring
                                        platform::WindowProc proc) {
     if (parent == kDesktopWindow)
         parent = 0;
-    if (parent != 0 && !liveRow(parent))
+    if ((parent != 0 && !liveRow(parent)) || !startListening())
         return 0;
     Hwnd window = table_->insert(self_, parent, toUtf8(className), toUtf8(title));
     if (window == 0)
@@ -261,6 +272,8 @@ Hwnd DeviceWindowStation::createWindow(std::wstring_view className, std::wstring
 
 Hwnd DeviceWindowStation::createWindowUnlessTitled(std::wstring_view className, std::wstring_view title,
                                                    platform::WindowProc proc) {
+    if (!startListening())
+        return 0;
     Hwnd window = table_->insertTopLevelUnlessTitled(self_, toUtf8(className), toUtf8(title),
                                                      [this](const ProcessIdentity& owner) {
                                                          return owner == self_ || liveness_.isAlive(owner);

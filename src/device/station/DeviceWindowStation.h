@@ -126,6 +126,8 @@ public:
     // Path of the socket serving a process's windows, usable for connect(2) even when the
     // state folder's path is long.
     [[nodiscard]] std::string socketPath(pid_t pid) const;
+    // Makes this process's listening socket, once; false when it cannot be made.
+    [[nodiscard]] bool startListening();
 
 private:
     struct Incoming {
@@ -181,7 +183,7 @@ private:
     ProcessIdentity self_;
     uid_t uid_;
     int directory_;
-    int listener_;
+    int listener_;  // -1 until the first window of this process is made
     int epoll_;
     // Held back so that a connection can still be taken (and closed) when the process has run
     // out of descriptors; otherwise it would stay pending and wake the loop for ever.
