@@ -9,6 +9,7 @@
 #include "ui/editor/NotificationsPage.h"
 #include "ui/editor/SoundsPage.h"
 #include "ui/editor/TimePage.h"
+#include "ui/editor/CalendarPage.h"
 
 namespace cwx {
 
@@ -35,7 +36,7 @@ EditorPages makeEditorPages(PageHost& host) {
 
     pages[9] = std::make_unique<TimePage>(host);
 
-    // 10 Calendar
+    pages[10] = std::make_unique<CalendarPage>(host);
 
     return pages;
 }

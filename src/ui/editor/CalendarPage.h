@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+
+#include "ui/editor/EditorPage.h"
+
+namespace cwx {
+
+// "Calendar": the mode's calendar rules ("Calendar Rule"), one row per rule with the mode to
+// switch to, the busy status and the category of the appointments it answers. A rule is
+// composed with the three lists above the rows (the category may be typed) and added with
+// "+"; "-" removes the marked row. Every addition or removal writes the whole value again.
+class CalendarPage : public EditorPage {
+public:
+    using EditorPage::EditorPage;
+    // The page's mode list comes before every other control of the editor.
+    void createFirst(const LanguageFile& language) override;
+    void create(const LanguageFile& language) override;
+    void fill(const LanguageFile& language) override;
+    void load(int mode) override;
+    bool command(platform::Hwnd sender, std::uint32_t code) override;
+    // Rows are taken off the list (the stored rules stay) unless the flag is 1.
+    void enable(int flag) override;
+
+    // The longest category typed into the field.
+    static constexpr int maxCategory = 48;
+    static constexpr std::wstring_view badCategoryMessage = L"A category cannot hold the characters / and >";
+
+private:
+    void addRule();
+    void removeRule();
+    void rebuildCalendarRule();
+    // The status list's text for a stored busy status; the stored text itself for none.
+    [[nodiscard]] std::wstring statusLabel(std::wstring_view stored);
+    // The busy status stored for a status text; -1 (any) for the empty text and unknown ones.
+    [[nodiscard]] int busyStatusOf(std::wstring_view label);
+    // The mode number stored for a mode text; 0 when it names no listed mode.
+    [[nodiscard]] int modeNumberOf(std::wstring_view label);
+
+    platform::Hwnd modeList_ = 0;
+    platform::Hwnd statusList_ = 0;
+    platform::Hwnd categoryList_ = 0;
+    platform::Hwnd rules_ = 0;
+    platform::Hwnd addButton_ = 0;
+    platform::Hwnd removeButton_ = 0;
+    platform::Hwnd keyboardButton_ = 0;
+};
+
+}  // namespace cwx
