@@ -6,6 +6,7 @@
 
 #include "device/calendar/CalendarReader.h"
 #include "device/calendar/CalendarRestriction.h"
+#include "device/calendar/CalendarSearchCache.h"
 #include "device/core/CivilTime.h"
 
 namespace cwx::device {
@@ -13,6 +14,9 @@ namespace cwx::device {
 namespace {
 
 constexpr std::int64_t kSearchSpan = 366LL * 86400;
+// A reading covers this much more than one search, so that the searches of the following
+// weeks are answered from it.
+constexpr std::int64_t kReadAhead = 35LL * 86400;
 
 bool earlier(const platform::LocalTime& a, const platform::LocalTime& b) { return civilSeconds(a) < civilSeconds(b); }
 
@@ -57,10 +61,6 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
         reported_.clear();
         reportedVersion_ = version;
     }
-    if (lastSearch_ && lastSearch_->version == version && lastSearch_->restriction == restriction &&
-        lastSearch_->includeRecurrences == includeRecurrences)
-        return lastSearch_->found;
-    lastSearch_.reset();
     // The day form searches for what is left of appointments: every one under way on or after
     // its days, also one begun before (its end is still to come). The date form lists the
     // appointments starting from its date.
@@ -68,28 +68,36 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
     auto from = parsed->startFrom;
     if (upcoming && earlier(from, *parsed->endFrom))
         from = *parsed->endFrom;
-    const auto to = fromCivilSeconds(civilSeconds(parsed->startFrom) + kSearchSpan);
-    CalendarNotes notes;
-    std::string why;
-    // The parsed file is large and stays in the reader; only the answer comes back.
-    auto occurrences =
-        readCalendarOccurrences(file_, from, to, includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly,
-                                upcoming ? Span::Overlapping : Span::Starting, why, notes);
-    if (!occurrences) {
-        report("calendar.unreadable", why);
-        return std::nullopt;
+    const std::int64_t searchFrom = civilSeconds(from);
+    const std::int64_t searchTo = civilSeconds(parsed->startFrom) + kSearchSpan;
+    const auto recurrences = includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly;
+    const Span span = upcoming ? Span::Overlapping : Span::Starting;
+
+    // The reading of an earlier search of this process, or one kept on disk by another
+    // process, answers without a parse when it is of this version and covers the search.
+    const std::string versionText = version ? calendarVersion(file_).value_or(std::string()) : std::string();
+    if (lastReading_ && !(version && lastReading_->covers(versionText, recurrences, searchFrom, searchTo)))
+        lastReading_.reset();
+    if (!lastReading_ && version)
+        lastReading_ = loadCalendarReading(file_, versionText, recurrences, searchFrom, searchTo);
+    if (!lastReading_) {
+        // The parsed file is large and stays in the reader; only the answer comes back.
+        std::string why;
+        CalendarNotes notes;
+        const std::int64_t readTo = searchTo + kReadAhead;
+        auto occurrences = readCalendarOccurrences(file_, fromCivilSeconds(searchFrom), fromCivilSeconds(readTo),
+                                                   recurrences, Span::Overlapping, why, notes);
+        if (!occurrences) {
+            report("calendar.unreadable", why);
+            return std::nullopt;
+        }
+        lastReading_ = makeCalendarReading(versionText, recurrences, searchFrom, readTo, std::move(notes), *occurrences);
+        if (version)
+            keepCalendarReading(file_, *lastReading_);
     }
-    std::vector<platform::Appointment> out;
-    out.reserve(occurrences->size());
-    for (auto& occurrence : *occurrences) {
-        occurrence.appointment.summary = std::move(occurrence.summary);
-        out.push_back(std::move(occurrence.appointment));
-    }
-    occurrences.reset();
-    for (const auto& note : notes)
+    for (const auto& note : lastReading_->notes)
         report("calendar.partly_read", note);
-    lastSearch_ = Search{version, std::wstring(restriction), includeRecurrences, out};
-    return out;
+    return lastReading_->appointments(searchFrom, searchTo, span);
 }
 
 std::wstring DeviceCalendar::shortDate(const platform::LocalTime& day) { return formatShortDate(day); }

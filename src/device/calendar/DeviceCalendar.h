@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device/calendar/CalendarSearchCache.h"
 #include "device/core/DeviceLog.h"
 #include "device/station/DeviceMessageLoop.h"
 #include "platform/Calendar.h"
@@ -27,7 +28,9 @@ namespace cwx::device {
 //
 // The last search's answer is kept for as long as the file stays the same (device, inode, size
 // and modification time): the searches of one role (the wake-up asks twice) cost one parse, and
-// no parsed calendar is held between searches. A file that cannot be read, and what a reading could
+// no parsed calendar is held between searches. Across processes, what a parse found over a
+// search's span and five weeks more is kept beside the file (CalendarSearchCache): the next
+// search of the same version within that span reads it instead of parsing the file again. A file that cannot be read, and what a reading could
 // not take in full (a zone not found, a series followed only in part), are told to the device
 // log once per version of the file.
 //
@@ -58,12 +61,6 @@ private:
         timespec modified{};
         bool operator==(const FileVersion& other) const;
     };
-    struct Search {
-        std::optional<FileVersion> version;
-        std::wstring restriction;
-        bool includeRecurrences = false;
-        std::vector<platform::Appointment> found;
-    };
     [[nodiscard]] std::optional<FileVersion> fileVersion() const;
     void report(const std::string& problem, const std::string& text);
 
@@ -76,7 +73,7 @@ private:
 
     std::optional<FileVersion> reportedVersion_;  // the version of the file reported_ is about
     std::vector<std::string> reported_;
-    std::optional<Search> lastSearch_;
+    std::optional<CalendarReading> lastReading_;
 };
 
 }  // namespace cwx::device

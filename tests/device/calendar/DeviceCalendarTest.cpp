@@ -10,6 +10,8 @@
 
 #include "StationTestSupport.h"
 #include "device/calendar/CalendarFile.h"
+#include "device/calendar/CalendarSearchCache.h"
+#include "device/core/CivilTime.h"
 #include "device/core/DeviceLog.h"
 
 namespace cwx::test {
@@ -445,6 +447,90 @@ TEST_F(DeviceCalendarTest, AnAnswerIsKeptWhileTheFileStaysTheSame) {
     ASSERT_TRUE(changed.save(file()));
     EXPECT_EQ(find(dayRestriction(kMarch7th2031)), std::vector<std::string>{"2031-03-07 11:00-2031-03-07 12:00 2"})
         << "a new file is read afresh";
+}
+
+}  // namespace
+}  // namespace cwx::test
+
+namespace cwx::test {
+namespace {
+
+// What one process read is kept beside the calendar for the next: searches of the weeks after it
+// are answered from that reading exactly as a parse of the file would answer them.
+class CalendarReadingTest : public DeviceCalendarTest {
+protected:
+    void SetUp() override {
+        DeviceCalendarTest::SetUp();
+        write(calendarText(
+            event("UID:w\r\nDTSTART:20310303T090000\r\nDTEND:20310303T100000\r\nRRULE:FREQ=WEEKLY\r\n"
+                  "CATEGORIES:Work\r\nSUMMARY:Weekly\r\n") +
+            event("UID:n\r\nDTSTART:20310306T230000\r\nDTEND:20310307T010000\r\nSUMMARY:Night\r\n") +
+            event("UID:l\r\nDTSTART:20310401T080000\r\nDTEND:20310401T090000\r\nX-MICROSOFT-CDO-BUSYSTATUS:FREE\r\n")));
+    }
+    std::filesystem::path reading() const { return state.root / "calendar.ics.reading"; }
+    // The answers of a fresh process that has to parse the file.
+    std::vector<std::string> parsed(const std::wstring& restriction) {
+        std::filesystem::remove(reading());
+        device::DeviceCalendar fresh(file(), *loop, *station);
+        auto found = fresh.findAppointments(restriction, true);
+        return found ? shown(*found) : std::vector<std::string>{"(unreadable)"};
+    }
+    std::vector<std::string> fromAnotherProcess(const std::wstring& restriction) {
+        device::DeviceCalendar other(file(), *loop, *station);
+        auto found = other.findAppointments(restriction, true);
+        return found ? shown(*found) : std::vector<std::string>{"(unreadable)"};
+    }
+};
+
+TEST_F(CalendarReadingTest, SearchesOfTheFollowingWeeksAreAnsweredFromTheKeptReadingAsFromTheFile) {
+    const std::vector<std::wstring> searches = {dayRestriction(kMarch7th2031), dayRestriction(kMarch7th2031 + 1),
+                                                dayRestriction(kMarch7th2031 + 30), L"[Start] >=\"3/20/2031\""};
+    for (const auto& search : searches) {
+        const auto expected = parsed(search);
+        find(dayRestriction(kMarch7th2031));  // this process reads and keeps a reading
+        ASSERT_TRUE(std::filesystem::exists(reading()));
+        EXPECT_EQ(fromAnotherProcess(search), expected) << std::string(search.begin(), search.end());
+        calendar = std::make_unique<device::DeviceCalendar>(file(), *loop, *station);
+    }
+}
+
+TEST_F(CalendarReadingTest, AKeptReadingIsWhatTheNextProcessAnswersFrom) {
+    find(dayRestriction(kMarch7th2031));
+    const std::int64_t march7th = device::civilSeconds(LocalTime{2031, 3, 7, 0, 0, 0, 5});
+    // Put a reading of one made-up appointment in its place, for the same version of the file.
+    auto kept = device::loadCalendarReading(file(), device::calendarVersion(file()).value_or(""),
+                                             device::Recurrences::Expand, march7th, march7th);
+    ASSERT_TRUE(kept.has_value());
+    device::CalendarOccurrence madeUp{{LocalTime{2031, 3, 8, 12, 0, 0, 6}, LocalTime{2031, 3, 8, 13, 0, 0, 6}, 3, L"Odd"},
+                                      L"Made up"};
+    device::keepCalendarReading(file(), device::makeCalendarReading(kept->version, kept->recurrences, kept->from,
+                                                                      kept->to, {}, {madeUp}));
+    EXPECT_EQ(fromAnotherProcess(dayRestriction(kMarch7th2031)),
+              (std::vector<std::string>{"2031-03-08 12:00-2031-03-08 13:00 3 [Odd]"}));
+}
+
+TEST_F(CalendarReadingTest, ADamagedOrOutdatedReadingIsNotUsed) {
+    const auto expected = parsed(dayRestriction(kMarch7th2031));
+    find(dayRestriction(kMarch7th2031));
+    const std::string whole = [&] {
+        std::ifstream in(reading(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    for (std::size_t cut : {std::size_t(0), std::size_t(10), whole.size() / 2, whole.size() - 1}) {
+        std::ofstream(reading(), std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+        EXPECT_EQ(fromAnotherProcess(dayRestriction(kMarch7th2031)), expected) << "cut at " << cut;
+    }
+    std::string garbled = whole;
+    for (std::size_t i = 30; i < garbled.size(); i += 7)
+        garbled[i] = char(0xFF);
+    std::ofstream(reading(), std::ios::binary | std::ios::trunc) << garbled;
+    EXPECT_EQ(fromAnotherProcess(dayRestriction(kMarch7th2031)), expected) << "garbled";
+
+    std::ofstream(reading(), std::ios::binary | std::ios::trunc) << whole;
+    write(calendarText(event("UID:x\r\nDTSTART:20310307T120000\r\nDTEND:20310307T130000\r\n")));
+    EXPECT_EQ(fromAnotherProcess(dayRestriction(kMarch7th2031)),
+              (std::vector<std::string>{"2031-03-07 12:00-2031-03-07 13:00 2"}))
+        << "the file changed: its old reading is not used";
 }
 
 }  // namespace
