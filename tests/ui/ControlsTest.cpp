@@ -511,3 +511,45 @@ TEST_F(ControlsFixture, AnOpenComboListIsDrawnOverTheControlsBelowIt) {
 
 }  // namespace
 }  // namespace cwx::test
+
+namespace cwx::test {
+namespace {
+
+// The first and last rows of the rectangle holding a colour other than the background.
+std::pair<int, int> inkedRows(const device::Image& shot, platform::Rect rect, platform::ColorRef background) {
+    int first = -1, last = -1;
+    for (int y = rect.y; y < rect.y + rect.height; ++y)
+        for (int x = rect.x; x < rect.x + rect.width; ++x)
+            if (shot.at(x, y) != background) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(ControlsFixture, AMultiLineCheckBoxWrapsItsTextAndAPlainOneKeepsOneLine) {
+    ASSERT_NE(ui().font(), nullptr) << ui().fontError();
+    const std::wstring text = L"On battery power - Turn off device if not used for";
+    device::Image shot;
+    show([&](Hwnd d) {
+             make(d, platform::ControlKind::CheckBox, 0x50012003, {10, 10, 145, 52}, text);
+             make(d, platform::ControlKind::CheckBox, 0x50010003, {10, 100, 145, 52}, text);
+         },
+         [&](Hwnd d) {
+             shot = ui().render(d);
+             ui().endDialog(d, 0);
+         });
+    // The label starts right of the 11-pixel square.
+    auto [wrapFirst, wrapLast] = inkedRows(shot, {25, 10, 130, 52}, 0x887B59);
+    auto [plainFirst, plainLast] = inkedRows(shot, {25, 100, 130, 52}, 0x887B59);
+    int lineHeight = ui().font()->lineHeight();
+    ASSERT_GE(wrapFirst, 0);
+    ASSERT_GE(plainFirst, 0);
+    EXPECT_GT(wrapLast - wrapFirst, lineHeight) << "two lines";
+    EXPECT_LE(plainLast - plainFirst, lineHeight) << "one line";
+}
+
+}  // namespace
+}  // namespace cwx::test
