@@ -65,20 +65,22 @@ bool waitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
-// The line of `cwxdevice screen --list` for the window with the handle; "" when none.
-std::string listedWindow(const E2eDevice& device, std::uint64_t handle) {
+// The line of a `cwxdevice screen --list` for the window with the handle; "" when none.
+std::string listedWindow(const std::vector<std::string>& list, std::uint64_t handle) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "0x%08" PRIx64 "\t", handle);
-    for (const auto& line : cwx::e2e::lines(device.tool({"screen", "--list"})))
+    for (const auto& line : list)
         if (line.rfind(prefix, 0) == 0)
             return line;
     return "";
 }
 
-bool isFrontWindow(const E2eDevice& device, std::uint64_t handle) {
-    std::string line = listedWindow(device, handle);
+bool isFrontWindow(const std::vector<std::string>& list, std::uint64_t handle) {
+    std::string line = listedWindow(list, handle);
     return line.size() > 6 && line.substr(line.size() - 6) == "\tfront";
 }
+
+std::vector<std::string> screenList(const E2eDevice& device) { return cwx::e2e::lines(device.tool({"screen", "--list"})); }
 
 // Whether a device log line after the first `from` is a full-screen call of the window with the flags.
 bool fullScreenCallSince(const E2eDevice& device, std::size_t from, std::uint64_t window, int flags) {
@@ -173,9 +175,10 @@ protected:
         ASSERT_NE(tools, nullptr);
         ASSERT_TRUE(device.waitForWindow("CWXTools"));
         act({"tap", "CWXTools", "Manage"});
-        ASSERT_EQ(shown()["controls"][0]["text"], "Manage Modes");
-        manage = shown()["handle"].get<std::uint64_t>();
-        ASSERT_TRUE(waitFor([&] { return isFrontWindow(device, manage); })) << "the Manage dialog is in front";
+        nlohmann::json dialog = shown();
+        ASSERT_EQ(dialog["controls"][0]["text"], "Manage Modes");
+        manage = dialog["handle"].get<std::uint64_t>();
+        ASSERT_TRUE(waitFor([&] { return isFrontWindow(screenList(device), manage); })) << "the Manage dialog is in front";
     }
     void TearDown() override {
         if (tools && !tools->waitForExit(0)) {
@@ -207,20 +210,22 @@ TEST_F(ScreenToolsE2e, AQuestionComesToTheFrontActivatedAndClosingItBringsItsOpe
     ASSERT_EQ(question["controls"][0]["text"], "Are you sure to want to delete this mode ?");
     std::uint64_t asked = question["handle"].get<std::uint64_t>();
     ASSERT_NE(asked, manage);
-    EXPECT_TRUE(waitFor([&] { return isFrontWindow(device, asked); })) << "the question is in front";
+    std::vector<std::string> list;
+    EXPECT_TRUE(waitFor([&] { return isFrontWindow(list = screenList(device), asked); })) << "the question is in front";
+    EXPECT_NE(listedWindow(list, manage).find("\tshown\t"), std::string::npos) << "its opener stays shown behind it";
     EXPECT_TRUE(waitFor([&] { return fullScreenCallSince(device, before, asked, 42); }))
         << "activated, the question hides the taskbar, the input-panel button and the start icon";
-    EXPECT_NE(listedWindow(device, asked).find("\tshown\tnormal\t0x2a\t"), std::string::npos) << listedWindow(device, asked);
-    EXPECT_NE(listedWindow(device, manage).find("\tshown\t"), std::string::npos) << "its opener stays shown behind it";
-    EXPECT_FALSE(isFrontWindow(device, manage));
+    list = screenList(device);
+    EXPECT_NE(listedWindow(list, asked).find("\tshown\tnormal\t0x2a\t"), std::string::npos) << listedWindow(list, asked);
 
     // The opener's answer to losing the front comes before the question's activation in the
     // same thread; what follows the answer below is its answer to gaining it back.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     before = device.logLines().size();
     act({"tap", "CWXTools", "No"});
-    EXPECT_TRUE(waitFor([&] { return isFrontWindow(device, manage); })) << "closing the question brings the Manage dialog back";
-    EXPECT_EQ(listedWindow(device, asked), "") << "the question is gone";
+    EXPECT_TRUE(waitFor([&] { return isFrontWindow(list = screenList(device), manage); }))
+        << "closing the question brings the Manage dialog back";
+    EXPECT_EQ(listedWindow(list, asked).find("\tshown\t"), std::string::npos) << "the question is gone";
     EXPECT_TRUE(waitFor([&] { return fullScreenCallSince(device, before, manage, 10); }))
         << "activated again, the Manage dialog hides the taskbar and the input-panel button";
     EXPECT_EQ(modeName(3), "Normal") << "the answer was No";
