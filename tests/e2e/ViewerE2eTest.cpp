@@ -2,8 +2,10 @@
 // phone's screen at that point.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "e2e/E2eDevice.h"
 
@@ -38,6 +40,33 @@ TEST(ViewerE2e, AClickInTheViewerWindowTapsAMenuButtonAndItsModeIsApplied) {
     ASSERT_TRUE(menu->waitForExit(20)) << "the click tapped the mode button";
     EXPECT_EQ(valueOf(device.readDeviceFile(kModes + "\\CWXPhone.txt"), "DefaultMode"), "4");
     EXPECT_TRUE(device.waitForLog({"companion.refresh", "\"today\"", "\"4\""})) << "the viewer's Today screen was told";
+}
+
+TEST(ViewerE2e, TextTypedInTheViewerWindowGoesToTheFocusedFieldOfTheDialogInFront) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    E2eDevice device;
+    ASSERT_EQ(device.run("CWXTools", {"SetMode", "1"}).exitCode, 0);
+    auto tools = device.start("CWXTools", {"Tools"});
+    ASSERT_TRUE(device.waitForWindow("CWXTools"));
+    ASSERT_EQ(device.run("cwxdevice", {"tap", "CWXTools", "Manage"}).exitCode, 0);
+    ASSERT_EQ(device.run("cwxdevice", {"choose", "CWXTools", "Mute", "Quiet"}).exitCode, 0);
+    ASSERT_EQ(device.run("cwxdevice", {"tap", "CWXTools", "#2"}).exitCode, 0) << "the name field takes the focus";
+    auto viewer = device.start("cwxscreen", {"--device", device.root().string(), "--type", "Calm", "--quit-after-ms", "20000"});
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->firstLine(20), "ready");
+    std::string described;
+    for (int i = 0; i < 200; ++i) {
+        described = device.tool({"dialog", "CWXTools"});
+        if (described.find("#2 Edit ") != std::string::npos && described.find("\"Calm\"") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(described.find("\"Calm\""), std::string::npos) << described;
+    ASSERT_EQ(device.run("cwxdevice", {"tap", "CWXTools", "Rename"}).exitCode, 0);
+    EXPECT_EQ(valueOf(device.readDeviceFile(kModes + "\\CWXMode2.txt"), "Mode Name"), "Calm");
+    device.run("cwxdevice", {"tap", "CWXTools", "Quit"});
+    device.run("cwxdevice", {"tap", "CWXTools", "Quit"});
+    EXPECT_TRUE(tools->waitForExit(20));
 }
 
 // Where no display is reachable SDL would fall back to an invisible window; the viewer says so

@@ -1,9 +1,10 @@
 // cwxscreen: the phone's screen live in a desktop window (SDL2). Started by
 // `cwxdevice screen --window`; the only program that links SDL. A click taps the screen at
-// that point (posted, so the viewer never waits for a dialog); typed text and back-space go
-// to the window in front.
+// that point (posted, so the viewer never waits for a dialog); typed text, back-space, tab and
+// return go to the focused control of the window in front.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ struct Options {
     std::filesystem::path root = cwx::device::defaultDeviceRoot();
     int zoom = 2;
     std::optional<Point> click;          // a click made once the first frame shows (for tests)
+    std::string typed;                   // text typed once the first frame shows (for tests)
     std::optional<std::uint32_t> quitAfterMs;
 };
 
@@ -68,6 +70,11 @@ std::optional<Options> parse(int argc, char** argv) {
             if (!px || !py)
                 return std::nullopt;
             options.click = Point{*px, *py};
+        } else if (arg == "--type") {
+            const char* text = next();
+            if (!text || std::string(text).size() > 1000)
+                return std::nullopt;
+            options.typed = text;
         } else if (arg == "--quit-after-ms") {
             const char* text = next();
             auto ms = text ? number(text) : std::nullopt;
@@ -151,9 +158,12 @@ private:
             draw();
             shownGeneration_ = device_.station().screen().generation;
             drawnAt_ = now;
-            if (options_.click && !clicked_) {
-                clicked_ = true;
-                pushClick(*options_.click);
+            if (!pushed_) {
+                pushed_ = true;
+                if (options_.click)
+                    pushClick(*options_.click);
+                if (!options_.typed.empty())
+                    pushText(options_.typed);
             }
         }
         return !(options_.quitAfterMs && now - started_ >= *options_.quitAfterMs);
@@ -172,6 +182,23 @@ private:
         }
     }
 
+    // Text given on the command line arrives as the keyboard's text events do.
+    void pushText(const std::string& text) {
+        std::size_t at = 0;
+        while (at < text.size()) {
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            event.text.windowID = SDL_GetWindowID(window_);
+            // Whole UTF-8 characters, as many as the event holds.
+            std::size_t end = std::min(text.size(), at + sizeof event.text.text - 1);
+            while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                --end;
+            text.copy(event.text.text, end - at, at);
+            SDL_PushEvent(&event);
+            at = end;
+        }
+    }
+
     void handle(const SDL_Event& event) {
         if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
             Point point{event.button.x / options_.zoom, event.button.y / options_.zoom};
@@ -179,8 +206,15 @@ private:
         } else if (event.type == SDL_TEXTINPUT) {
             for (wchar_t c : cwx::device::fromUtf8(event.text.text))
                 type(c);
-        } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE) {
-            type(L'\b');
+        } else if (event.type == SDL_KEYDOWN) {
+            // Keys that make no text: back-space, tab (the next control) and return (a new line).
+            switch (event.key.keysym.sym) {
+            case SDLK_BACKSPACE: type(L'\b'); break;
+            case SDLK_TAB: type(L'\t'); break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: type(L'\n'); break;
+            default: break;
+            }
         }
     }
 
@@ -214,7 +248,7 @@ private:
     std::int64_t shownGeneration_ = -1;
     std::uint32_t drawnAt_ = 0;
     std::uint32_t started_ = 0;
-    bool clicked_ = false;
+    bool pushed_ = false;
 };
 
 }  // namespace
@@ -223,7 +257,7 @@ int main(int argc, char** argv) {
     try {
         auto options = parse(argc, argv);
         if (!options) {
-            std::fprintf(stderr, "usage: cwxscreen [--device ROOT] [--zoom N] [--click X Y] [--quit-after-ms N]\n");
+            std::fprintf(stderr, "usage: cwxscreen [--device ROOT] [--zoom N] [--click X Y] [--type TEXT] [--quit-after-ms N]\n");
             return 2;
         }
         auto device = cwx::device::Device::open(options->root, "cwxscreen", cwx::device::SelfInstall::Skip);
