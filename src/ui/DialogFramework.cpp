@@ -76,4 +76,15 @@ bool handleCommonMessage(platform::Ui& ui, platform::Hwnd dialog, std::uint32_t 
     return true;
 }
 
+void InputPanelToggle::press(platform::Ui& ui, platform::Hwnd field) {
+    if (shown_) {
+        ui.showInputPanel(platform::ShowCommand::Hide);
+        shown_ = false;
+        return;
+    }
+    ui.showInputPanel(platform::ShowCommand::Show);
+    shown_ = true;
+    ui.setFocus(field);
+}
+
 }  // namespace cwx

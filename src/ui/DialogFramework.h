@@ -89,6 +89,17 @@ bool fullScreenSetUp(UiContext& context, platform::Hwnd dialog, InputPanel panel
 void showControls(platform::Ui& ui, std::span<const platform::Hwnd> controls, platform::ShowCommand command);
 void enableControls(platform::Ui& ui, std::span<const platform::Hwnd> controls, platform::EnableState state);
 
+// An "abc" button's input panel: the first press shows the panel and gives the field the focus,
+// the next hides it again. reset() forgets a panel that something else hid.
+class InputPanelToggle {
+public:
+    void press(platform::Ui& ui, platform::Hwnd field);
+    void reset() { shown_ = false; }
+
+private:
+    bool shown_ = false;
+};
+
 // The control a WM_COMMAND comes from.
 [[nodiscard]] inline platform::Hwnd commandSender(platform::LParam lParam) { return platform::Hwnd(lParam); }
 

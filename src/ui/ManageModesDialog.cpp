@@ -71,7 +71,7 @@ platform::LResult ManageModesDialog::handle(Hwnd dialog, std::uint32_t message, 
 void ManageModesDialog::setUp() {
     platform::Ui& ui = context_.platform.ui;
     bool initialised = fullScreenSetUp(context_, dialog_, InputPanel::Hidden, hideTaskbarAndSip);
-    inputPanelShown_ = false;
+    inputPanel_.reset();
     int s = displayScale_ = displayScale(context_.dpi);
     auto at = [s](int x, int y, int width, int height) { return scaledRect(s, x, y, width, height); };
     {
@@ -140,7 +140,7 @@ int ManageModesDialog::say(std::wstring_view message) { return QuestionDialog(co
 
 void ManageModesDialog::deleteSelected() {
     setControlsEnabled(platform::EnableState::Disabled);
-    inputPanelShown_ = false;
+    inputPanel_.reset();
     int mode = selectedMode();
     if (mode != 0 && QuestionDialog(context_).ask(L"Are you sure to want to delete this mode ?", L"Yes", L"No") == 1) {
         if (deleteMode(context_.platform.files, context_.folder, mode) == DeleteOutcome::CurrentMode)
@@ -182,7 +182,7 @@ void ManageModesDialog::renameSelected() {
 void ManageModesDialog::addBasedOnSelected() {
     platform::Ui& ui = context_.platform.ui;
     setControlsEnabled(platform::EnableState::Disabled);
-    inputPanelShown_ = false;
+    inputPanel_.reset();
     std::wstring name = ui.text(nameField_).substr(0, maxName);
     int basedOn = selectedMode();
     if (!name.empty() && basedOn != 0) {
@@ -217,16 +217,6 @@ void ManageModesDialog::backupOrRestore(bool backup) {
     refillModeList();
 }
 
-void ManageModesDialog::toggleInputPanel() {
-    platform::Ui& ui = context_.platform.ui;
-    if (inputPanelShown_) {
-        ui.showInputPanel(platform::ShowCommand::Hide);
-        inputPanelShown_ = false;
-        return;
-    }
-    ui.showInputPanel(platform::ShowCommand::Show);
-    inputPanelShown_ = true;
-    ui.setFocus(nameField_);
-}
+void ManageModesDialog::toggleInputPanel() { inputPanel_.press(context_.platform.ui, nameField_); }
 
 }  // namespace cwx

@@ -35,7 +35,7 @@ private:
 
     UiContext& context_;
     int displayScale_ = 1;
-    bool inputPanelShown_ = false;
+    InputPanelToggle inputPanel_;
     std::vector<int> listedModes_;  // the mode number of each list position
     platform::Hwnd dialog_ = 0;
     platform::Hwnd modeList_ = 0;

@@ -113,7 +113,7 @@ void ModeEditor::build() {
     bool initialised = fullScreenSetUp(context_, dialog_, InputPanel::Hidden, hideTaskbarAndSip);
     displayScale_ = cwx::displayScale(context_.dpi);
     settingsChanged_ = false;
-    inputPanelShown_ = false;
+    inputPanel_.reset();
     modes_ = listNamedModes(context_.platform.files, context_.folder);
     modeNames_.clear();
     for (const auto& mode : modes_)
@@ -270,16 +270,6 @@ int ModeEditor::positionOfMode(int modeNumber) {
     return -1;
 }
 
-void ModeEditor::toggleInputPanel(Hwnd field) {
-    platform::Ui& ui = context_.platform.ui;
-    if (inputPanelShown_) {
-        ui.showInputPanel(platform::ShowCommand::Hide);
-        inputPanelShown_ = false;
-        return;
-    }
-    ui.showInputPanel(platform::ShowCommand::Show);
-    inputPanelShown_ = true;
-    ui.setFocus(field);
-}
+void ModeEditor::toggleInputPanel(Hwnd field) { inputPanel_.press(context_.platform.ui, field); }
 
 }  // namespace cwx

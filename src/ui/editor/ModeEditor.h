@@ -72,7 +72,7 @@ private:
     std::unique_ptr<TagFile> editedMode_;
     int editedNumber_ = 0;
     bool settingsChanged_ = false;
-    bool inputPanelShown_ = false;
+    InputPanelToggle inputPanel_;
     int displayScale_ = 1;
     std::vector<ListedMode> modes_;
     std::vector<std::wstring> modeNames_;
