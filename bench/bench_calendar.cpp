@@ -1,7 +1,7 @@
 // The calendar at the size of a busy user's: 10,000 appointments, a tenth of them weekly series,
 // half in a zone of their own. Measured as a user meets it, each in a process of its own: the
-// wake-up (`CWXTools AppRunAtTime`) and re-arming (`CWXTools ReSchedule`) on that calendar,
-// and `cwxdevice calendar import --replace` of 5,000 and 10,000 appointments (linear: the
+// wake-up (`CWXTools AppRunAtTime`) and re-arming (`CWXTools ReSchedule`) on that calendar as
+// another process read it before, re-arming right after the calendar changed (a parse), and `cwxdevice calendar import --replace` of 5,000 and 10,000 appointments (linear: the
 // second about twice the first). The counter peak_MB is the largest resident size of the
 // measured process.
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,13 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // A new version of the calendar file with the same appointments (a later modification time).
+    void touchCalendar() {
+        const auto file = folder_ / "device" / "state" / "calendar.ics";
+        std::error_code ignored;
+        fs::last_write_time(file, fs::last_write_time(file, ignored) + std::chrono::seconds(1), ignored);
+    }
+
 private:
     // The measured processes end when their role is done instead of staying as the watcher.
     bool quietWatcher() {
@@ -136,10 +144,24 @@ private:
     bool ok_ = false;
 };
 
+// How the calendar stands when the measured process starts: read before by another process of
+// the same version of the file (the usual case: the watcher reads it when it changes), or
+// changed just before (the first read after a change parses the file).
+enum class Calendar { ReadBefore, JustChanged };
+
 void measure(benchmark::State& state, CalendarDevice& device, const std::string& program,
-             const std::vector<std::string>& args) {
+             const std::vector<std::string>& args, Calendar calendar = Calendar::ReadBefore) {
     long peak = 0;
+    if (calendar == Calendar::ReadBefore && device.run("CWXTools", {"ReSchedule"}) != 0) {
+        state.SkipWithError("the calendar could not be read");
+        return;
+    }
     for (auto _ : state) {
+        if (calendar == Calendar::JustChanged) {
+            state.PauseTiming();
+            device.touchCalendar();
+            state.ResumeTiming();
+        }
         long kb = 0;
         if (device.run(program, args, &kb) != 0) {
             state.SkipWithError((program + " failed").c_str());
@@ -168,6 +190,15 @@ void BM_ReScheduleWithTenThousandAppointments(benchmark::State& state) {
     measure(state, device, "CWXTools", {"ReSchedule"});
 }
 
+void BM_ReScheduleRightAfterACalendarChange(benchmark::State& state) {
+    CalendarDevice device;
+    if (!device.ok()) {
+        state.SkipWithError("the device could not be prepared");
+        return;
+    }
+    measure(state, device, "CWXTools", {"ReSchedule"}, Calendar::JustChanged);
+}
+
 void BM_CalendarImport(benchmark::State& state) {
     CalendarDevice device;
     if (!device.ok()) {
@@ -182,6 +213,7 @@ void BM_CalendarImport(benchmark::State& state) {
 // Wall time: the work happens in the child process, not on this thread.
 BENCHMARK(BM_WakeUpWithTenThousandAppointments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReScheduleWithTenThousandAppointments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReScheduleRightAfterACalendarChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalendarImport)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
