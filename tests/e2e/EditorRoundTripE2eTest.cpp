@@ -2,24 +2,17 @@
 // through every page of the editor in a real CWXTools process, another gets the same values
 // written into its mode file by hand; both then apply mode 2, and the two devices, and the two
 // mode files, are compared whole.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
 
-#include <nlohmann/json.hpp>
+#include "e2e/ToolsDriver.h"
 
-#include "e2e/E2eDevice.h"
-
+namespace cwx::e2e {
 namespace {
 
-using cwx::e2e::E2eDevice;
-using nlohmann::json;
-
-const std::string kModes = "\\Program Files\\CWXTools\\CWXModes\\";
-const std::string kModeTwo = kModes + "CWXMode2.txt";
+const std::string kModeTwo = kModesFolder + "CWXMode2.txt";
 
 // The values every page gives mode 2, as the mode file stores them.
 const std::vector<std::pair<std::string, std::string>> kEdited = {
@@ -34,55 +27,24 @@ const std::vector<std::pair<std::string, std::string>> kEdited = {
     {"Switch Time", "13:7:45/"}, {"Calendar Rule", "4:2:Work/"},
 };
 
-std::string valueOf(const std::string& text, const std::string& key) {
-    auto at = text.find("\t<" + key + " : ");
-    if (at == std::string::npos)
-        return "(none)";
-    at += key.size() + 5;
-    return text.substr(at, text.find('>', at) - at);
-}
-
 // The mode file with its protected SIM code left out (protection is randomised).
 std::string withoutSimCode(const std::string& text) {
     return std::regex_replace(text, std::regex("<Sim Code : [^>]*>"), "<Sim Code : ...>");
 }
 
-class EditorRoundTripE2e : public ::testing::Test {
+class EditorRoundTripE2e : public ToolsDriver {
 protected:
-    json shown() { return json::parse(edited.tool({"dialog", "CWXTools", "--json"}), nullptr, false); }
-    void act(const std::vector<std::string>& args) {
-        auto result = edited.run("cwxdevice", args);
-        EXPECT_EQ(result.exitCode, 0) << args[0] << " " << (args.size() > 2 ? args[2] : "") << ": " << result.err;
-    }
-    // The shown control standing at base pixels (x, y), as "#N" for the verbs.
-    std::string at(int x, int y) {
-        json dialog = shown();
-        const json& controls = dialog["controls"];
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            const json& rect = controls[i]["rect"];
-            if (controls[i]["visible"] == true && rect["x"] == x && rect["y"] == y)
-                return "#" + std::to_string(i);
-        }
-        ADD_FAILURE() << "no shown control at " << x << "," << y;
-        return "#-1";
-    }
-    void tap(const std::string& control) { act({"tap", "CWXTools", control}); }
-    void check(const std::string& control, bool on) { act({"check", "CWXTools", control, on ? "on" : "off"}); }
-    void choose(const std::string& control, const std::string& entry) { act({"choose", "CWXTools", control, entry}); }
-    void type(const std::string& text) { act({"type", "CWXTools", text}); }
     void page(const std::string& category) {
         choose(at(70, 40), category);
         check(at(3, 61), true);  // the category is in force
     }
 
-    E2eDevice edited;
     E2eDevice handWritten;
 };
 
 TEST_F(EditorRoundTripE2e, EveryPageSavesWhatAHandWrittenModeFileSays) {
-    ASSERT_EQ(edited.run("CWXTools", {"SetMode", "1"}).exitCode, 0);
-    auto tools = edited.start("CWXTools", {"Tools"});
-    ASSERT_TRUE(edited.waitForWindow("CWXTools"));
+    ASSERT_EQ(device.run("CWXTools", {"SetMode", "1"}).exitCode, 0);
+    openTools();
     tap("Configure");
     choose(at(70, 10), "Quiet");
 
@@ -170,10 +132,10 @@ TEST_F(EditorRoundTripE2e, EveryPageSavesWhatAHandWrittenModeFileSays) {
     tap("Quit");
     tap("Quit");
     ASSERT_TRUE(tools->waitForExit(30));
-    const std::string editedFile = edited.readDeviceFile(kModeTwo);
+    const std::string editedFile = device.readDeviceFile(kModeTwo);
     for (const auto& [key, value] : kEdited)
-        EXPECT_EQ(valueOf(editedFile, key), value) << key;
-    EXPECT_GT(valueOf(editedFile, "Sim Code").size(), 8u) << "the SIM code is kept protected";
+        EXPECT_EQ(tagValue(editedFile, key), value) << key;
+    EXPECT_GT(tagValue(editedFile, "Sim Code").size(), 8u) << "the SIM code is kept protected";
 
     // The same by hand on a device of its own.
     ASSERT_EQ(handWritten.run("CWXTools", {"SetMode", "1"}).exitCode, 0);
@@ -194,11 +156,12 @@ TEST_F(EditorRoundTripE2e, EveryPageSavesWhatAHandWrittenModeFileSays) {
 
     EXPECT_EQ(withoutSimCode(editedFile), withoutSimCode(handWritten.readDeviceFile(kModeTwo)));
 
-    ASSERT_EQ(edited.run("CWXTools", {"SetMode", "2"}).exitCode, 0);
+    ASSERT_EQ(device.run("CWXTools", {"SetMode", "2"}).exitCode, 0);
     ASSERT_EQ(handWritten.run("CWXTools", {"SetMode", "2"}).exitCode, 0);
-    EXPECT_EQ(edited.tool({"state", "--json"}), handWritten.tool({"state", "--json"}));
-    EXPECT_EQ(edited.tool({"reg", "dump"}), handWritten.tool({"reg", "dump"}));
-    EXPECT_NE(edited.tool({"state"}).find("unlocked"), std::string::npos) << edited.tool({"state"});
+    EXPECT_EQ(device.tool({"state", "--json"}), handWritten.tool({"state", "--json"}));
+    EXPECT_EQ(device.tool({"reg", "dump"}), handWritten.tool({"reg", "dump"}));
+    EXPECT_NE(device.tool({"state"}).find("unlocked"), std::string::npos) << device.tool({"state"});
 }
 
 }  // namespace
+}  // namespace cwx::e2e

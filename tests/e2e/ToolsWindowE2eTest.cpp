@@ -1,62 +1,32 @@
 // The tools window and the dialogs it opens, in a real CWXTools process, driven with cwxdevice's
 // verbs and read back from the dialog description, the files and the device log.
-#include <gtest/gtest.h>
+#include <filesystem>
 
-#include <string>
+#include "e2e/ToolsDriver.h"
 
-#include <nlohmann/json.hpp>
-
-#include "e2e/E2eDevice.h"
-
+namespace cwx::e2e {
 namespace {
 
-using cwx::e2e::E2eDevice;
 using nlohmann::json;
 
-constexpr char kModes[] = "\\Program Files\\CWXTools\\CWXModes\\";
-
-class ToolsWindowE2e : public ::testing::Test {
+class ToolsWindowE2e : public ToolsDriver {
 protected:
     void SetUp() override {
         device.run("CWXTools", {"SetMode", "1"});  // first run: modes 1 to 5, mode 1 current
-        tools = device.start("CWXTools", {"Tools"});
-        ASSERT_NE(tools, nullptr);
-        ASSERT_TRUE(device.waitForWindow("CWXTools"));
+        openTools();
     }
-    void TearDown() override {
-        if (tools && !tools->waitForExit(0))
-            device.run("cwxdevice", {"send", "CWXTools", "16"});
-    }
-    // The dialog in front titled "CWXTools" (the tools window or one opened from it).
-    json shown() { return json::parse(device.tool({"dialog", "CWXTools", "--json"}), nullptr, false); }
-    std::string firstText() { return shown()["controls"][0]["text"].get<std::string>(); }
-    void act(const std::vector<std::string>& args) {
-        auto result = device.run("cwxdevice", args);
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-    }
-    void tap(const std::string& label) { act({"tap", "CWXTools", label}); }
     // Answers the question in front with the button, noting what it asked.
     std::string answer(const std::string& button) {
         std::string asked = firstText();
         tap(button);
         return asked;
     }
-    std::string modeName(int mode) {
-        std::string text = device.readDeviceFile(std::string(kModes) + "CWXMode" + std::to_string(mode) + ".txt");
-        auto at = text.find("<Mode Name : ");
-        if (at == std::string::npos)
-            return "(none)";
-        at += 13;
-        return text.substr(at, text.find('>', at) - at);
-    }
+    std::string modeName(int mode) { return tagValue(modeFile(mode), "Mode Name"); }
     void quitAll() {
         tap("Quit");  // the dialog opened from the tools window
         tap("Quit");  // the tools window
         EXPECT_TRUE(tools->waitForExit(20));
     }
-
-    E2eDevice device;
-    std::unique_ptr<cwx::e2e::BackgroundProcess> tools;
 };
 
 TEST_F(ToolsWindowE2e, OptionsWriteEveryTapAtOnce) {
@@ -65,7 +35,7 @@ TEST_F(ToolsWindowE2e, OptionsWriteEveryTapAtOnce) {
     EXPECT_EQ(firstText(), "Handle options");
     act({"check", "CWXTools", "Allow Time Based", "off"});
     act({"check", "CWXTools", "Handle Calendar Events", "off"});
-    std::string global = device.readDeviceFile(std::string(kModes) + "CWXPhone.txt");
+    std::string global = device.readDeviceFile(kModesFolder + "CWXPhone.txt");
     EXPECT_NE(global.find("<SwitchTime : 0>"), std::string::npos) << global;
     EXPECT_NE(global.find("<WatchCalendar : 0>"), std::string::npos) << global;
     quitAll();
@@ -105,7 +75,7 @@ TEST_F(ToolsWindowE2e, ManageBacksUpRestoresAndSaysWhatFailed) {
     tap("Backup");
     EXPECT_EQ(answer("Yes"), "Backup All Your Modes ?");
     EXPECT_EQ(device.readDeviceFile("\\Storage Card\\CWXModes\\CWXMode4.txt"),
-              device.readDeviceFile(std::string(kModes) + "CWXMode4.txt"));
+              device.readDeviceFile(kModesFolder + "CWXMode4.txt"));
 
     tap("Restore");
     EXPECT_EQ(answer("Yes"), "Restore All Your Modes ?");
@@ -114,7 +84,9 @@ TEST_F(ToolsWindowE2e, ManageBacksUpRestoresAndSaysWhatFailed) {
 }
 
 }  // namespace
+}  // namespace cwx::e2e
 
+namespace cwx::e2e {
 namespace {
 
 // The file picker as mode management opens it for the backup folder.
@@ -165,3 +137,4 @@ TEST_F(FilePickerE2e, CancelReturnsNoFolder) {
 }
 
 }  // namespace
+}  // namespace cwx::e2e

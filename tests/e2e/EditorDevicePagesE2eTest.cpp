@@ -1,25 +1,20 @@
 // The mode editor's Communication, Backlight Battery, Backlight Power, Power and Misc pages in
 // a real CWXTools process: every field edited with cwxdevice's verbs, saved, then the mode file
 // and the device after the mode is applied.
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <fstream>
-#include <string>
 
-#include <nlohmann/json.hpp>
+#include "e2e/ToolsDriver.h"
 
-#include "e2e/E2eDevice.h"
-
+namespace cwx::e2e {
 namespace {
 
-using cwx::e2e::E2eDevice;
 using nlohmann::json;
 
-constexpr char kModeOne[] = "\\Program Files\\CWXTools\\CWXModes\\CWXMode1.txt";
+const std::string kModeOne = kModesFolder + "CWXMode1.txt";
 
-class DevicePagesE2e : public ::testing::Test {
+class DevicePagesE2e : public ToolsDriver {
 protected:
     void SetUp() override {
         device.run("CWXTools", {"SetMode", "1"});  // first run: modes 1 to 5, mode 1 current
@@ -27,37 +22,10 @@ protected:
         std::filesystem::path program = device.hostPath("\\Windows") / "hello.exe";
         std::ofstream(program) << "#!/bin/sh\nexit 0\n";
         ::chmod(program.c_str(), 0755);
-        tools = device.start("CWXTools", {"Tools"});
-        ASSERT_NE(tools, nullptr);
-        ASSERT_TRUE(device.waitForWindow("CWXTools"));
-        act({"tap", "CWXTools", "Configure"});
+        openTools();
+        tap("Configure");
     }
-    void TearDown() override {
-        if (tools && !tools->waitForExit(0))
-            device.run("cwxdevice", {"send", "CWXTools", "16"});
-    }
-    json shown() { return json::parse(device.tool({"dialog", "CWXTools", "--json"}), nullptr, false); }
-    void act(const std::vector<std::string>& args) {
-        auto result = device.run("cwxdevice", args);
-        EXPECT_EQ(result.exitCode, 0) << args[0] << " " << (args.size() > 2 ? args[2] : "") << ": " << result.err;
-    }
-    // "#N" of the nth control standing at the rectangle (base pixels at 96 DPI) in the dialog in
-    // front; both backlight pages stand at the same places.
-    std::string at(int x, int y, int width, int height, int nth = 0) {
-        json controls = shown()["controls"];
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            const json& rect = controls[i]["rect"];
-            if (rect["x"] == x && rect["y"] == y && rect["width"] == width && rect["height"] == height && nth-- == 0)
-                return "#" + std::to_string(i);
-        }
-        ADD_FAILURE() << "no control at " << x << "," << y;
-        return "#999";
-    }
-    json control(const std::string& ref) { return shown()["controls"][std::stoul(ref.substr(1))]; }
-    void page(const std::string& category) { act({"choose", "CWXTools", at(70, 40, 150, 180), category}); }
-    void choose(const std::string& ref, const std::string& entry) { act({"choose", "CWXTools", ref, entry}); }
-    void check(const std::string& ref, const std::string& state) { act({"check", "CWXTools", ref, state}); }
-    void tap(const std::string& ref) { act({"tap", "CWXTools", ref}); }
+    void page(const std::string& category) { choose(at(70, 40, 150), category); }
     // In the file picker in front: opens \ and \Windows, taps the file and presses the button.
     void pick(const std::string& file, const std::string& button) {
         EXPECT_EQ(shown()["controls"][0]["class"], "SysTreeView32") << "the file picker is in front";
@@ -72,9 +40,8 @@ protected:
         tap(list);
         tap(list);
     }
-    std::string modeFile() { return device.readDeviceFile(kModeOne); }
     bool holds(const std::string& key, const std::string& value) {
-        return modeFile().find("<" + key + " : " + value + ">") != std::string::npos;
+        return modeFile(1).find("<" + key + " : " + value + ">") != std::string::npos;
     }
     std::string reg(const std::string& root, const std::string& key, const std::string& value) {
         return device.tool({"reg", "get", root, key, value});
@@ -84,48 +51,45 @@ protected:
         act({"tap", "CWXTools", "Quit"});  // the tools window
         EXPECT_TRUE(tools->waitForExit(30));
     }
-
-    E2eDevice device;
-    std::unique_ptr<cwx::e2e::BackgroundProcess> tools;
 };
 
 TEST_F(DevicePagesE2e, EveryFieldIsSavedAndAppliedToThePhone) {
     page("Communication");
-    choose(at(20, 78, 200, 140), "Radio On");
-    choose(at(20, 103, 200, 140), "BT Discoverable (MS)");
-    choose(at(20, 128, 200, 140), "Headset On");
+    choose(at(20, 78, 200), "Radio On");
+    choose(at(20, 103, 200), "BT Discoverable (MS)");
+    choose(at(20, 128, 200), "Headset On");
 
     page("Backlight Battery");
-    choose(at(40, 110, 80, 100), "2 min");
-    check(at(20, 135, 200, 40), "off");
-    choose(at(180, 178, 40, 120), "9");
+    choose(at(40, 110, 80), "2 min");
+    check(at(20, 135, 200), false);
+    choose(at(180, 178, 40), "9");
 
     page("Backlight Power");
-    choose(at(40, 110, 80, 100, 1), "7 min");
-    check(at(20, 135, 200, 40, 1), "on");
-    choose(at(180, 178, 40, 120, 1), "2");
+    choose(at(40, 110, 80), "7 min");
+    check(at(20, 135, 200), true);
+    choose(at(180, 178, 40), "2");
 
     page("Power");
-    choose(at(170, 94, 45, 100), "4");
-    check(at(20, 145, 145, 52), "off");
+    choose(at(170, 94, 45), "4");
+    check(at(20, 145, 145), false);
 
     page("Misc");
-    std::string program = at(20, 83, 175, 20), sound = at(80, 132, 140, 20);
+    std::string program = at(20, 83, 175), sound = at(80, 132, 140);
     openAndClose(program);
     pick("hello.exe", "Select");
     EXPECT_EQ(control(program)["items"], json::array({"\\windows\\hello.exe"}));
     openAndClose(sound);
     pick("Ring.wav", "Select");
-    tap(at(80, 107, 90, 20));
+    tap(at(80, 107, 90));
     act({"type", "CWXTools", "5550123"});
     tap("abc");
     tap("abc");
-    choose(at(80, 156, 110, 120), "Landscape Left");
-    tap(at(200, 83, 20, 20));   // tries the program
-    tap(at(200, 156, 20, 20));  // and the sound
+    choose(at(80, 156, 110), "Landscape Left");
+    tap(at(200, 83, 20));   // tries the program
+    tap(at(200, 156, 20));  // and the sound
     EXPECT_TRUE(device.waitForLog({"process.start", "hello.exe"}));
     EXPECT_TRUE(device.waitForLog({"sound.play", "ring.wav"}));
-    EXPECT_TRUE(modeFile().find("hello.exe") == std::string::npos) << "nothing written before Save";
+    EXPECT_TRUE(modeFile(1).find("hello.exe") == std::string::npos) << "nothing written before Save";
 
     act({"tap", "CWXTools", "Save"});
     for (auto [key, value] : std::vector<std::pair<std::string, std::string>>{
@@ -134,7 +98,7 @@ TEST_F(DevicePagesE2e, EveryFieldIsSavedAndAppliedToThePhone) {
              {"Brightness", "9"}, {"BatteryTimeoutAC", "420"}, {"BacklightOnTapAC", "1"}, {"ACBrightness", "2"},
              {"PowerBatt", "240"}, {"PowerAC", "0"}, {"ProgramToRun", "\\windows\\hello.exe"},
              {"ModeSound", "\\windows\\ring.wav"}, {"PhoneNumber", "5550123"}, {"ScreenState", "3"}})
-        EXPECT_TRUE(holds(key, value)) << key << " " << value << "\n" << modeFile();
+        EXPECT_TRUE(holds(key, value)) << key << " " << value << "\n" << modeFile(1);
     quitAll();
 
     auto applied = device.run("CWXTools", {"SetMode", "1"});
@@ -156,11 +120,11 @@ TEST_F(DevicePagesE2e, EveryFieldIsSavedAndAppliedToThePhone) {
 
 TEST_F(DevicePagesE2e, TheFilePickerFromTheMiscPageChoosesAndACancelKeepsTheChoice) {
     page("Misc");
-    std::string program = at(20, 83, 175, 20);
+    std::string program = at(20, 83, 175);
     openAndClose(program);
     pick("hello.exe", "Select");
     act({"tap", "CWXTools", "Save"});
-    EXPECT_TRUE(holds("ProgramToRun", "\\windows\\hello.exe")) << modeFile();
+    EXPECT_TRUE(holds("ProgramToRun", "\\windows\\hello.exe")) << modeFile(1);
 
     // Opened again and cancelled: the person is asked, and "No" keeps the program.
     openAndClose(program);
@@ -175,8 +139,9 @@ TEST_F(DevicePagesE2e, TheFilePickerFromTheMiscPageChoosesAndACancelKeepsTheChoi
     act({"tap", "CWXTools", "Yes"});
     EXPECT_EQ(control(program)["items"], json::array({""}));
     act({"tap", "CWXTools", "Save"});
-    EXPECT_TRUE(holds("ProgramToRun", "")) << modeFile();
+    EXPECT_TRUE(holds("ProgramToRun", "")) << modeFile(1);
     quitAll();
 }
 
 }  // namespace
+}  // namespace cwx::e2e

@@ -1,89 +1,33 @@
 // The mode editor's Time and Calendar pages in a real CWXTools process: the rules edited with
 // cwxdevice's verbs, saved, read back from the mode file, and the modes then switching by
 // themselves as the device's clock moves on.
-#include <gtest/gtest.h>
+#include "e2e/ToolsDriver.h"
 
-#include <string>
-
-#include <nlohmann/json.hpp>
-
-#include "e2e/E2eDevice.h"
-
+namespace cwx::e2e {
 namespace {
 
-using cwx::e2e::E2eDevice;
 using nlohmann::json;
 
-constexpr char kModes[] = "\\Program Files\\CWXTools\\CWXModes\\";
-
-class RulePagesE2e : public ::testing::Test {
+class RulePagesE2e : public ToolsDriver {
 protected:
     void SetUp() override {
         device.tool({"time", "set", "2026-12-21 08:55"});  // a Monday
         device.run("CWXTools", {"SetMode", "1"});          // first run: modes 1 to 5, mode 1 current
         // No watcher: every start of the program ends when its role is done.
-        device.setFileKeys(std::string(kModes) + "CWXPhone.txt", {{"WatchCalendar", "0"}, {"WatchPhone", "0"}});
+        device.setFileKeys(kModesFolder + "CWXPhone.txt", {{"WatchCalendar", "0"}, {"WatchPhone", "0"}});
     }
-    void openTools() {
-        tools = device.start("CWXTools", {"Tools"});
-        ASSERT_NE(tools, nullptr);
-        ASSERT_TRUE(device.waitForWindow("CWXTools"));
-    }
-    void TearDown() override {
-        if (tools && !tools->waitForExit(0))
-            device.run("cwxdevice", {"send", "CWXTools", "16"});
-    }
-    json shown() { return json::parse(device.tool({"dialog", "CWXTools", "--json"}), nullptr, false); }
-    std::string firstText() { return shown()["controls"][0]["text"].get<std::string>(); }
-    void act(const std::vector<std::string>& args) {
-        auto result = device.run("cwxdevice", args);
-        EXPECT_EQ(result.exitCode, 0) << args[0] << " " << (args.size() > 2 ? args[2] : "") << ": " << result.err;
-    }
-    void tap(const std::string& control) { act({"tap", "CWXTools", control}); }
-    void check(const std::string& control, bool on) { act({"check", "CWXTools", control, on ? "on" : "off"}); }
-    void choose(const std::string& control, const std::string& entry) { act({"choose", "CWXTools", control, entry}); }
-    void type(const std::string& text) { act({"type", "CWXTools", text}); }
-    // The shown control standing at base pixels (x, y) with that width, as "#N" for the verbs.
-    std::string at(int x, int y, int width) {
-        json dialog = shown();
-        int scale = dialog["screen"]["dpi"].get<int>() >= 192 ? 2 : 1;
-        const json& controls = dialog["controls"];
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            const json& rect = controls[i]["rect"];
-            if (controls[i]["visible"] == true && rect["x"] == x * scale && rect["y"] == y * scale &&
-                rect["width"] == width * scale)
-                return "#" + std::to_string(i);
-        }
-        ADD_FAILURE() << "no shown control at " << x << "," << y;
-        return "#-1";
-    }
-    json control(const std::string& place) { return shown()["controls"][std::stoi(place.substr(1))]; }
     json rows(const std::string& list) { return control(list)["items"]; }
     void showCategory(const std::string& label) { choose(at(70, 40, 150), label); }
-    std::string modeFile(int mode) {
-        return device.readDeviceFile(std::string(kModes) + "CWXMode" + std::to_string(mode) + ".txt");
-    }
-    static std::string value(const std::string& text, const std::string& key) {
-        auto at = text.find("<" + key + " : ");
-        if (at == std::string::npos)
-            return "(none)";
-        at += key.size() + 4;
-        return text.substr(at, text.find('>', at) - at);
-    }
-    std::string global(const std::string& key) { return value(device.readDeviceFile(std::string(kModes) + "CWXPhone.txt"), key); }
     void quitEditorAndTools() {
         tap("Quit");  // the editor
         EXPECT_EQ(firstText(), "Calmwise");
         tap("Quit");  // the tools window: the default mode is applied again and the next switch armed
         EXPECT_TRUE(tools->waitForExit(20));
     }
-
-    E2eDevice device;
-    std::unique_ptr<cwx::e2e::BackgroundProcess> tools;
 };
 
 TEST_F(RulePagesE2e, TimeRulesEditedOnThePageSwitchTheModeAtTheirMinute) {
-    device.setFileKeys(std::string(kModes) + "CWXMode2.txt", {{"Switch Time", "12345:18:30/135:7:5/"}});
+    device.setFileKeys(kModesFolder + "CWXMode2.txt", {{"Switch Time", "12345:18:30/135:7:5/"}});
     openTools();
     tap("Configure");
     choose(at(70, 10, 150), "Quiet");
@@ -100,9 +44,9 @@ TEST_F(RulePagesE2e, TimeRulesEditedOnThePageSwitchTheModeAtTheirMinute) {
     type("9:00");
     tap(plus);
     EXPECT_EQ(rows(list), json::parse(R"([["M-----S","9:0"],["MTWTF--","18:30"]])"));
-    EXPECT_EQ(value(modeFile(2), "Switch Time"), "12345:18:30/135:7:5/") << "nothing is written before saving";
+    EXPECT_EQ(tagValue(modeFile(2), "Switch Time"), "12345:18:30/135:7:5/") << "nothing is written before saving";
     tap("Save");
-    EXPECT_EQ(value(modeFile(2), "Switch Time"), "17:9:0/12345:18:30/");
+    EXPECT_EQ(tagValue(modeFile(2), "Switch Time"), "17:9:0/12345:18:30/");
 
     // The page's enable box: unchecked, the rows leave the screen and the rules stay stored.
     const std::string enable = at(3, 61, 15);
@@ -110,11 +54,11 @@ TEST_F(RulePagesE2e, TimeRulesEditedOnThePageSwitchTheModeAtTheirMinute) {
     EXPECT_TRUE(rows(list).empty());
     EXPECT_FALSE(control(plus)["enabled"].get<bool>());
     tap("Save");
-    EXPECT_EQ(value(modeFile(2), "EnableProgrammedSwitches"), "0");
-    EXPECT_EQ(value(modeFile(2), "Switch Time"), "17:9:0/12345:18:30/");
+    EXPECT_EQ(tagValue(modeFile(2), "EnableProgrammedSwitches"), "0");
+    EXPECT_EQ(tagValue(modeFile(2), "Switch Time"), "17:9:0/12345:18:30/");
     check(enable, true);
     tap("Save");
-    EXPECT_EQ(value(modeFile(2), "EnableProgrammedSwitches"), "1");
+    EXPECT_EQ(tagValue(modeFile(2), "EnableProgrammedSwitches"), "1");
     quitEditorAndTools();
 
     EXPECT_EQ(global("DefaultMode"), "1");
@@ -138,7 +82,7 @@ TEST_F(RulePagesE2e, ACalendarRuleForWorkSwitchesToANewModeDuringTheAppointment)
     EXPECT_EQ(firstText(), "Create the new mode based on Mute ?");
     tap("Yes");
     tap("Quit");
-    ASSERT_EQ(value(modeFile(6), "Mode Name"), "Meeting");
+    ASSERT_EQ(tagValue(modeFile(6), "Mode Name"), "Meeting");
 
     tap("Configure");
     showCategory("Calendar");
@@ -169,11 +113,11 @@ TEST_F(RulePagesE2e, ACalendarRuleForWorkSwitchesToANewModeDuringTheAppointment)
     check(enable, false);
     EXPECT_TRUE(rows(list).empty());
     tap("Save");
-    EXPECT_EQ(value(modeFile(1), "EnableOutlook"), "0");
-    EXPECT_EQ(value(modeFile(1), "Calendar Rule"), "6:2:Work/") << "the rules stay while the page is off";
+    EXPECT_EQ(tagValue(modeFile(1), "EnableOutlook"), "0");
+    EXPECT_EQ(tagValue(modeFile(1), "Calendar Rule"), "6:2:Work/") << "the rules stay while the page is off";
     check(enable, true);
     tap("Save");
-    EXPECT_EQ(value(modeFile(1), "EnableOutlook"), "1");
+    EXPECT_EQ(tagValue(modeFile(1), "EnableOutlook"), "1");
     quitEditorAndTools();
 
     ASSERT_EQ(device.run("CWXTools", {"ReSchedule"}).exitCode, 0);
@@ -187,3 +131,4 @@ TEST_F(RulePagesE2e, ACalendarRuleForWorkSwitchesToANewModeDuringTheAppointment)
 }
 
 }  // namespace
+}  // namespace cwx::e2e

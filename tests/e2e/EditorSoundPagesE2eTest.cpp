@@ -1,67 +1,21 @@
 // The mode editor's Phone, Notifications and Sounds pages in a real CWXTools process: every
 // field edited with cwxdevice's verbs, saved, read back from the mode file, and the mode applied
 // to the device.
-#include <gtest/gtest.h>
+#include "e2e/ToolsDriver.h"
 
-#include <string>
-
-#include <nlohmann/json.hpp>
-
-#include "e2e/E2eDevice.h"
-
+namespace cwx::e2e {
 namespace {
 
-using cwx::e2e::E2eDevice;
 using nlohmann::json;
 
-constexpr char kModes[] = "\\Program Files\\CWXTools\\CWXModes\\";
-
-class SoundPagesE2e : public ::testing::Test {
+class SoundPagesE2e : public ToolsDriver {
 protected:
     void SetUp() override {
         device.run("CWXTools", {"SetMode", "3"});  // first run: modes 1 to 5, mode 3 current
-        tools = device.start("CWXTools", {"Tools"});
-        ASSERT_NE(tools, nullptr);
-        ASSERT_TRUE(device.waitForWindow("CWXTools"));
+        openTools();
         tap("Configure");
     }
-    void TearDown() override {
-        if (tools && !tools->waitForExit(0))
-            device.run("cwxdevice", {"send", "CWXTools", "16"});
-    }
-    json shown() { return json::parse(device.tool({"dialog", "CWXTools", "--json"}), nullptr, false); }
-    void act(const std::vector<std::string>& args) {
-        auto result = device.run("cwxdevice", args);
-        EXPECT_EQ(result.exitCode, 0) << args[0] << " " << (args.size() > 2 ? args[2] : "") << ": " << result.err;
-    }
-    void tap(const std::string& control) { act({"tap", "CWXTools", control}); }
-    void check(const std::string& control, bool on) { act({"check", "CWXTools", control, on ? "on" : "off"}); }
-    void choose(const std::string& control, const std::string& entry) { act({"choose", "CWXTools", control, entry}); }
-    // The control standing at base pixels (x, y) with that width, as "#N" for the verbs.
-    std::string at(int x, int y, int width) {
-        json dialog = shown();
-        int scale = dialog["screen"]["dpi"].get<int>() >= 192 ? 2 : 1;
-        const json& controls = dialog["controls"];
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            const json& rect = controls[i]["rect"];
-            if (rect["x"] == x * scale && rect["y"] == y * scale && rect["width"] == width * scale)
-                return "#" + std::to_string(i);
-        }
-        ADD_FAILURE() << "no control at " << x << "," << y;
-        return "#-1";
-    }
-    json control(const std::string& place) { return shown()["controls"][std::stoi(place.substr(1))]; }
     void showCategory(const std::string& label) { choose(at(70, 40, 150), label); }
-    std::string modeFile(int mode) {
-        return device.readDeviceFile(std::string(kModes) + "CWXMode" + std::to_string(mode) + ".txt");
-    }
-    static std::string value(const std::string& text, const std::string& key) {
-        auto at = text.find("<" + key + " : ");
-        if (at == std::string::npos)
-            return "(none)";
-        at += key.size() + 4;
-        return text.substr(at, text.find('>', at) - at);
-    }
     // The four lines of a notification entry, from its name on.
     static std::string entry(const std::string& text, const std::string& name) {
         auto at = text.find("<Notification : " + name + ">");
@@ -69,9 +23,6 @@ protected:
             return "(none)";
         return text.substr(at, text.find("<Wave", at) - at);
     }
-
-    E2eDevice device;
-    std::unique_ptr<cwx::e2e::BackgroundProcess> tools;
 };
 
 TEST_F(SoundPagesE2e, EveryFieldOfPhoneNotificationsAndSoundsIsSavedAndApplied) {
@@ -115,15 +66,15 @@ TEST_F(SoundPagesE2e, EveryFieldOfPhoneNotificationsAndSoundsIsSavedAndApplied) 
 
     tap("Save");
     std::string saved = modeFile(3);
-    EXPECT_EQ(value(saved, "Ring Mode"), "v3w3v3w3apw3r");
-    EXPECT_EQ(value(saved, "Ring Tone"), "Chime.wav");
-    EXPECT_EQ(value(saved, "AutoPickUp"), "1");
-    EXPECT_EQ(value(saved, "NbRingPickUp"), "4");
-    std::string sim = value(saved, "Sim Code");
+    EXPECT_EQ(tagValue(saved, "Ring Mode"), "v3w3v3w3apw3r");
+    EXPECT_EQ(tagValue(saved, "Ring Tone"), "Chime.wav");
+    EXPECT_EQ(tagValue(saved, "AutoPickUp"), "1");
+    EXPECT_EQ(tagValue(saved, "NbRingPickUp"), "4");
+    std::string sim = tagValue(saved, "Sim Code");
     EXPECT_GT(sim.size(), 8u) << "kept protected";
     EXPECT_EQ(sim.find("1234"), std::string::npos);
     EXPECT_EQ(sim.find_first_not_of("0123456789ABCDEF"), std::string::npos) << sim;
-    EXPECT_EQ(value(saved, "Sound"), "3");
+    EXPECT_EQ(tagValue(saved, "Sound"), "3");
     EXPECT_EQ(entry(saved, "Reminders"),
               "<Notification : Reminders>\r\n\t\t<Options : 1073741847>\r\n\t\t<Duration : 45>\r\n\t\t");
     EXPECT_NE(saved.find("<Wave : alarm1>"), std::string::npos);
@@ -154,3 +105,4 @@ TEST_F(SoundPagesE2e, EveryFieldOfPhoneNotificationsAndSoundsIsSavedAndApplied) 
 }
 
 }  // namespace
+}  // namespace cwx::e2e
