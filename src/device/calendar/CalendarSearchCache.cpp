@@ -209,6 +209,10 @@ void keepCalendarReading(const std::filesystem::path& file, const CalendarReadin
     partial += "." + std::to_string(::getpid());
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        // The appointments are the user's own: readable by the device's user only, as the calendar.
+        std::error_code ignored;
+        std::filesystem::permissions(partial, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     ignored);
         out << kMagic << writer.bytes();
         if (!out.flush()) {
             std::error_code ignored;

@@ -489,6 +489,9 @@ TEST_F(CalendarReadingTest, SearchesOfTheFollowingWeeksAreAnsweredFromTheKeptRea
         const auto expected = parsed(search);
         find(dayRestriction(kMarch7th2031));  // this process reads and keeps a reading
         ASSERT_TRUE(std::filesystem::exists(reading()));
+        EXPECT_EQ(std::filesystem::status(reading()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << "the appointments are readable by the device's user only";
         EXPECT_EQ(fromAnotherProcess(search), expected) << std::string(search.begin(), search.end());
         calendar = std::make_unique<device::DeviceCalendar>(file(), *loop, *station);
     }
