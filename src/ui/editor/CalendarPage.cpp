@@ -11,7 +11,6 @@ namespace cwx {
 namespace {
 
 constexpr std::uint32_t kEditableListStyle = 0x50210002;
-constexpr std::uint32_t kRuleListStyle = 0x50818201;
 constexpr std::wstring_view kKey = L"Calendar Rule";
 constexpr auto npos = std::wstring_view::npos;
 
@@ -43,7 +42,7 @@ void CalendarPage::create(const LanguageFile&) {
     categoryList_ = add(ControlKind::ComboBox, L"", kEditableListStyle, 160, 80, 65, 120);
     // What is typed stays whole in the rule instead of being cut when the rule is written.
     ui().comboSetLimit(categoryList_, maxCategory);
-    rules_ = add(ControlKind::ListView, L"", kRuleListStyle, 15, 105, 190, 90);
+    addRuleList(190);
     addButton_ = add(ControlKind::PushButton, L"+", pageButtonStyle, 207, 140, 22, 20);
     removeButton_ = add(ControlKind::PushButton, L"-", pageButtonStyle, 207, 170, 22, 20);
     keyboardButton_ = add(ControlKind::PushButton, L"abc", pageButtonStyle, 206, 105, 24, 20);
@@ -108,12 +107,6 @@ bool CalendarPage::command(platform::Hwnd sender, std::uint32_t) {
     return std::find(controls().begin(), controls().end(), sender) != controls().end();
 }
 
-void CalendarPage::enable(int flag) {
-    EditorPage::enable(flag);
-    if (flag != 1)
-        ui().listDeleteAll(rules_);
-}
-
 void CalendarPage::addRule() {
     const std::wstring mode = selectedText(modeList_);
     const std::wstring status = selectedText(statusList_);
@@ -128,14 +121,6 @@ void CalendarPage::addRule() {
     ui().listInsertRow(rules_, 0, mode);
     ui().listSetCell(rules_, 0, 1, status);
     ui().listSetCell(rules_, 0, 2, category);
-    rebuildCalendarRule();
-}
-
-void CalendarPage::removeRule() {
-    host_.markChanged();
-    const int marked = ui().listSelectionMark(rules_);
-    if (marked >= 0)
-        ui().listDeleteRow(rules_, marked);
     rebuildCalendarRule();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "ui/editor/EditorPage.h"
+#include "ui/editor/RuleListPage.h"
 
 namespace cwx {
 
@@ -9,17 +9,15 @@ namespace cwx {
 // switch to, the busy status and the category of the appointments it answers. A rule is
 // composed with the three lists above the rows (the category may be typed) and added with
 // "+"; "-" removes the marked row. Every addition or removal writes the whole value again.
-class CalendarPage : public EditorPage {
+class CalendarPage : public RuleListPage {
 public:
-    using EditorPage::EditorPage;
+    using RuleListPage::RuleListPage;
     // The page's mode list comes before every other control of the editor.
     void createFirst(const LanguageFile& language) override;
     void create(const LanguageFile& language) override;
     void fill(const LanguageFile& language) override;
     void load(int mode) override;
     bool command(platform::Hwnd sender, std::uint32_t code) override;
-    // Rows are taken off the list (the stored rules stay) unless the flag is 1.
-    void enable(int flag) override;
 
     // The longest category typed into the field.
     static constexpr int maxCategory = 48;
@@ -27,8 +25,8 @@ public:
 
 private:
     void addRule();
-    void removeRule();
     void rebuildCalendarRule();
+    void rebuild() override { rebuildCalendarRule(); }
     // The status list's text for a stored busy status; the stored text itself for none.
     [[nodiscard]] std::wstring statusLabel(std::wstring_view stored);
     // The busy status stored for a status text; -1 (any) for the empty text and unknown ones.
@@ -39,7 +37,6 @@ private:
     platform::Hwnd modeList_ = 0;
     platform::Hwnd statusList_ = 0;
     platform::Hwnd categoryList_ = 0;
-    platform::Hwnd rules_ = 0;
     platform::Hwnd addButton_ = 0;
     platform::Hwnd removeButton_ = 0;
     platform::Hwnd keyboardButton_ = 0;

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::uint32_t kTimePickerStyle = 0x50810009;
 constexpr std::uint32_t kDayToggleStyle = 0x50011003;
-constexpr std::uint32_t kRuleListStyle = 0x50818201;
 constexpr std::wstring_view kKey = L"Switch Time";
 
 constexpr std::wstring_view kDayNames[7] = {L"Monday", L"Tuesday",  L"Wednesday", L"Thursday",
@@ -41,7 +40,7 @@ void TimePage::create(const LanguageFile& language) {
         dayToggles_[day] = add(ControlKind::CheckBox, captions_[day], kDayToggleStyle, 15 + 20 * int(day), 80, 17, 20);
     addButton_ = add(ControlKind::PushButton, L"+", pageButtonStyle, 193, 130, 30, 20);
     removeButton_ = add(ControlKind::PushButton, L"-", pageButtonStyle, 193, 160, 30, 20);
-    rules_ = add(ControlKind::ListView, L"", kRuleListStyle, 15, 105, 170, 90);
+    addRuleList(170);
 }
 
 void TimePage::fill(const LanguageFile& language) {
@@ -95,12 +94,6 @@ bool TimePage::command(platform::Hwnd sender, std::uint32_t) {
     return false;
 }
 
-void TimePage::enable(int flag) {
-    EditorPage::enable(flag);
-    if (flag != 1)
-        ui().listDeleteAll(rules_);
-}
-
 void TimePage::beforeAnyPageShown() {
     for (platform::Hwnd toggle : dayToggles_)
         setChecked(toggle, false);
@@ -119,14 +112,6 @@ void TimePage::addRule() {
     ui().listInsertRow(rules_, 0, days);
     const platform::TimeOfDay time = ui().timeGet(picker_).value_or(platform::TimeOfDay{});
     ui().listSetCell(rules_, 0, 1, decimalText(time.hour) + L":" + decimalText(time.minute));
-    rebuildSwitchTime();
-}
-
-void TimePage::removeRule() {
-    host_.markChanged();
-    const int marked = ui().listSelectionMark(rules_);
-    if (marked >= 0)
-        ui().listDeleteRow(rules_, marked);
     rebuildSwitchTime();
 }
 

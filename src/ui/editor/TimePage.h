@@ -2,22 +2,20 @@
 #include <array>
 #include <string>
 
-#include "ui/editor/EditorPage.h"
+#include "ui/editor/RuleListPage.h"
 
 namespace cwx {
 
 // "Time": the mode's time rules ("Switch Time"), one row per rule with its days and time. A rule
 // is composed with the seven day toggles and the time picker and added with "+"; "-" removes
 // the marked row. Every addition or removal writes the whole value again from the rows.
-class TimePage : public EditorPage {
+class TimePage : public RuleListPage {
 public:
-    using EditorPage::EditorPage;
+    using RuleListPage::RuleListPage;
     void create(const LanguageFile& language) override;
     void fill(const LanguageFile& language) override;
     void load(int mode) override;
     bool command(platform::Hwnd sender, std::uint32_t code) override;
-    // Rows are taken off the list (the stored rules stay) unless the flag is 1.
-    void enable(int flag) override;
     // The day toggles are released.
     void beforeAnyPageShown() override;
 
@@ -27,14 +25,13 @@ public:
 
 private:
     void addRule();
-    void removeRule();
     void rebuildSwitchTime();
+    void rebuild() override { rebuildSwitchTime(); }
 
     platform::Hwnd picker_ = 0;
     std::array<platform::Hwnd, 7> dayToggles_{};
     platform::Hwnd addButton_ = 0;
     platform::Hwnd removeButton_ = 0;
-    platform::Hwnd rules_ = 0;
     // The one-character caption of each day, Monday first.
     std::array<std::wstring, 7> captions_;
 };

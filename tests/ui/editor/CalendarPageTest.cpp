@@ -16,13 +16,6 @@ class CalendarPageTest : public EditorFixture {
 protected:
     CalendarPageTest() { setGlobal(L"DefaultMode", L"1"); }
 
-    Hwnd pageControl(Hwnd editor, platform::Rect rect) {
-        for (const auto& control : pageControls(editor))
-            if (control.rect == rect)
-                return control.handle;
-        ADD_FAILURE() << "no shown control at " << rect.x << "," << rect.y;
-        return 0;
-    }
     Hwnd modes(Hwnd editor) { return pageControl(editor, {15, 80, 65, 120}); }
     Hwnd statuses(Hwnd editor) { return pageControl(editor, {85, 80, 70, 120}); }
     Hwnd categories(Hwnd editor) { return pageControl(editor, {160, 80, 65, 120}); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,37 @@ protected:
             shown.push_back(control);
         }
         return shown;
+    }
+
+    // A control of the shown page by where it stands at 96 DPI.
+    platform::Hwnd pageControl(platform::Hwnd editor, platform::Rect rect) {
+        for (const auto& control : pageControls(editor))
+            if (control.rect == rect)
+                return control.handle;
+        ADD_FAILURE() << "no shown control at " << rect.x << "," << rect.y;
+        return 0;
+    }
+
+    // What a page's control is made as: its class, label, style and place at 96 DPI.
+    struct ExpectedControl {
+        std::wstring_view className;
+        std::wstring_view text;
+        std::uint32_t style = 0;
+        platform::Rect rect;
+    };
+    // The page shows exactly these controls in this order (a list shows its chosen entry, so
+    // the text of lists is not compared).
+    static void expectControls(const std::vector<device::ControlView>& page, std::span<const ExpectedControl> expected) {
+        ASSERT_EQ(page.size(), expected.size());
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(page[i].className, expected[i].className);
+            if (page[i].kind != platform::ControlKind::ComboBox) {
+                EXPECT_EQ(page[i].text, expected[i].text);
+            }
+            EXPECT_EQ(page[i].style, expected[i].style);
+            EXPECT_EQ(page[i].rect, expected[i].rect);
+        }
     }
 
     std::wstring modeValue(int mode, std::wstring_view key) {

@@ -95,26 +95,14 @@ TEST_F(MiscPageTest, TheControlsStandWhereTheyShould) {
     });
     ASSERT_EQ(page.size(), 10u);
     EXPECT_EQ(frame->rect.height, 130);
-    struct Expected {
-        const wchar_t* className;
-        const wchar_t* text;
-        std::uint32_t style;
-        platform::Rect rect;
-    } expected[] = {
+    const ExpectedControl expected[] = {
         {L"COMBOBOX", L"", 0x50210003, {20, 83, 175, 20}}, {L"Button", L">", 0x50010000, {200, 83, 20, 20}},
         {L"Static", L"Call", 0x50000000, {20, 109, 50, 15}}, {L"Edit", L"", 0x50810081, {80, 107, 90, 20}},
         {L"Button", L"abc", 0x50010000, {190, 107, 30, 20}}, {L"Static", L"Play", 0x50000000, {20, 134, 50, 15}},
         {L"COMBOBOX", L"", 0x50210003, {80, 132, 140, 20}}, {L"Button", L">", 0x50010000, {200, 156, 20, 20}},
         {L"Static", L"Screen", 0x50000000, {20, 156, 50, 15}}, {L"COMBOBOX", L"", 0x50210003, {80, 156, 110, 120}},
     };
-    for (std::size_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(page[i].className, expected[i].className) << i;
-        if (page[i].kind != platform::ControlKind::ComboBox) {  // a list shows its selected entry
-            EXPECT_EQ(page[i].text, expected[i].text) << i;
-        }
-        EXPECT_EQ(page[i].style, expected[i].style) << i;
-        EXPECT_EQ(page[i].rect, expected[i].rect) << i;
-    }
+    expectControls(page, expected);
     EXPECT_EQ(page[NumberField].limit, MiscPage::maxNumber);
     EXPECT_EQ(page[ScreenList].entries, (std::vector<std::wstring>{L"Screen Off", L"Screen On", L"Portrait",
                                                                    L"Landscape Left", L"Landscape Right", L"No Change"}));

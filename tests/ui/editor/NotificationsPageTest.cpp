@@ -94,27 +94,14 @@ TEST_F(NotificationsPageTest, ShowsItsControlsWhereAndAsTheyBelong) {
         frame = viewOf(groupBox(editor));
     });
     ASSERT_EQ(page.size(), 9u);
-    struct Expected {
-        std::wstring_view className, text;
-        std::uint32_t style;
-        Rect rect;
-    };
-    const Expected expected[] = {
+    const ExpectedControl expected[] = {
         {L"COMBOBOX", L"", 0x50210003, {20, 78, 200, 150}},     {L"Button", L"Play Sound", 0x50010003, {20, 102, 90, 20}},
         {L"COMBOBOX", L"", 0x50210003, {120, 102, 100, 140}},   {L"Button", L"Repeat", 0x50010003, {40, 124, 120, 20}},
         {L"Button", L">", 0x50010000, {200, 124, 20, 18}},      {L"Button", L"Display", 0x50010003, {20, 146, 120, 20}},
         {L"Button", L"Vibrate", 0x50010003, {150, 146, 70, 20}}, {L"Button", L"Flash for", 0x50010003, {20, 168, 110, 20}},
         {L"COMBOBOX", L"", 0x50210003, {136, 168, 85, 150}},
     };
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(page[i].className, expected[i].className);
-        if (page[i].kind != platform::ControlKind::ComboBox) {  // a list shows its chosen entry
-            EXPECT_EQ(page[i].text, expected[i].text);
-        }
-        EXPECT_EQ(page[i].style, expected[i].style);
-        EXPECT_EQ(page[i].rect, expected[i].rect);
-    }
+    expectControls(page, expected);
     EXPECT_EQ(page[Durations].entries,
               (std::vector<std::wstring>{L"No Limit", L"5 minutes", L"10 minutes", L"15 minutes", L"20 minutes",
                                          L"30 minutes", L"45 minutes", L"60 minutes"}));

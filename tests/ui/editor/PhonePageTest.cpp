@@ -49,27 +49,14 @@ TEST_F(PhonePageTest, ShowsItsControlsWhereAndAsTheyBelong) {
         frame = viewOf(groupBox(editor));
     });
     ASSERT_EQ(page.size(), 9u);
-    struct Expected {
-        std::wstring_view className, text;
-        std::uint32_t style;
-        Rect rect;
-    };
-    const Expected expected[] = {
+    const ExpectedControl expected[] = {
         {L"COMBOBOX", L"", 0x50210003, {20, 78, 172, 100}},        {L"Button", L"abc", 0x50010000, {198, 78, 30, 20}},
         {L"COMBOBOX", L"", 0x50210103, {20, 102, 190, 100}},       {L"Button", L"", 0x50010003, {212, 102, 15, 20}},
         {L"COMBOBOX", L"", 0x50210003, {175, 157, 35, 90}},        {L"Button", L"AutoPickUp after", 0x50010003, {20, 157, 120, 20}},
         {L"Static", L"Rings", 0x50010000, {39, 177, 190, 20}},     {L"Button", L"Sim Code", 0x50010003, {20, 127, 80, 20}},
         {L"Edit", L"", 0x50810001, {150, 127, 60, 18}},
     };
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(page[i].className, expected[i].className);
-        if (page[i].kind != platform::ControlKind::ComboBox) {  // a list shows its chosen entry
-            EXPECT_EQ(page[i].text, expected[i].text);
-        }
-        EXPECT_EQ(page[i].style, expected[i].style);
-        EXPECT_EQ(page[i].rect, expected[i].rect);
-    }
+    expectControls(page, expected);
     std::vector<std::wstring> labels;
     for (const auto& ringMode : ringModeTable)
         labels.emplace_back(ringMode.label);

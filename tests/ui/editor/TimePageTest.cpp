@@ -16,14 +16,6 @@ class TimePageTest : public EditorFixture {
 protected:
     TimePageTest() { setGlobal(L"DefaultMode", L"1"); }
 
-    // A control of the shown page by where it stands at 96 DPI.
-    Hwnd pageControl(Hwnd editor, platform::Rect rect) {
-        for (const auto& control : pageControls(editor))
-            if (control.rect == rect)
-                return control.handle;
-        ADD_FAILURE() << "no shown control at " << rect.x << "," << rect.y;
-        return 0;
-    }
     Hwnd picker(Hwnd editor) { return pageControl(editor, {165, 80, 50, 20}); }
     Hwnd toggle(Hwnd editor, int day) { return pageControl(editor, {15 + 20 * (day - 1), 80, 17, 20}); }
     Hwnd plus(Hwnd editor) { return pageControl(editor, {193, 130, 30, 20}); }

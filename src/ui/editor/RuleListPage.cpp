@@ -1,0 +1,28 @@
+#include "ui/editor/RuleListPage.h"
+
+namespace cwx {
+
+namespace {
+// A report list with a border and tab stop, labels editable, headers that do not sort.
+constexpr std::uint32_t kRuleListStyle = 0x50818201;
+}  // namespace
+
+void RuleListPage::enable(int flag) {
+    EditorPage::enable(flag);
+    if (flag != 1)
+        ui().listDeleteAll(rules_);
+}
+
+void RuleListPage::addRuleList(int width) {
+    rules_ = add(platform::ControlKind::ListView, L"", kRuleListStyle, 15, 105, width, 90);
+}
+
+void RuleListPage::removeRule() {
+    host_.markChanged();
+    const int marked = ui().listSelectionMark(rules_);
+    if (marked >= 0)
+        ui().listDeleteRow(rules_, marked);
+    rebuild();
+}
+
+}  // namespace cwx
