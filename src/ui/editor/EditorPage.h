@@ -78,7 +78,7 @@ protected:
     std::vector<platform::Hwnd> controls_;
 };
 
-// Common styles of the pages' controls.
+// Common styles of the editor's controls.
 inline constexpr std::uint32_t pageListStyle = 0x50210003;     // drop-down list
 inline constexpr std::uint32_t pageCheckStyle = 0x50010003;    // automatic check box
 inline constexpr std::uint32_t pageButtonStyle = 0x50010000;   // push button

@@ -24,9 +24,6 @@ const EditorCategory editorCategories[editorCategoryCount] = {
 };
 
 namespace {
-constexpr std::uint32_t kListStyle = 0x50210003;
-constexpr std::uint32_t kCheckStyle = 0x50010003;
-constexpr std::uint32_t kButtonStyle = 0x50010000;
 constexpr std::uint32_t kFrameStyle = 0x50000007;
 constexpr int kFrameX = 5;
 constexpr int kFrameY = 60;
@@ -131,14 +128,14 @@ void ModeEditor::build() {
     using platform::ControlKind;
     for (EditorPage* page : madePages_)
         page->createFirst(language);
-    modeList_ = make(ControlKind::ComboBox, L"", kListStyle, 70, 10, 150, 150);
+    modeList_ = make(ControlKind::ComboBox, L"", pageListStyle, 70, 10, 150, 150);
     for (const auto& name : modeNames_)
         ui.comboAddString(modeList_, name);
     ui.comboSetSelection(modeList_, 0);
-    enableBox_ = make(ControlKind::CheckBox, L"", kCheckStyle, 3, 61, 15, 15);
-    saveButton_ = make(ControlKind::PushButton, language.translate(L"Save"), kButtonStyle, 15, 210, 100, 20);
-    quitButton_ = make(ControlKind::PushButton, language.translate(L"Quit"), kButtonStyle, 125, 210, 100, 20);
-    categoryList_ = make(ControlKind::ComboBox, L"", kListStyle, 70, 40, 150, 180);
+    enableBox_ = make(ControlKind::CheckBox, L"", pageCheckStyle, 3, 61, 15, 15);
+    saveButton_ = make(ControlKind::PushButton, language.translate(L"Save"), pageButtonStyle, 15, 210, 100, 20);
+    quitButton_ = make(ControlKind::PushButton, language.translate(L"Quit"), pageButtonStyle, 125, 210, 100, 20);
+    categoryList_ = make(ControlKind::ComboBox, L"", pageListStyle, 70, 40, 150, 180);
     for (EditorPage* page : madePages_)
         page->create(language);
     groupBox_ = make(ControlKind::GroupBox, L"", kFrameStyle, kFrameX, kFrameY, kFrameWidth, 145);
