@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/ActivityLog.h"
 #include "platform/Audio.h"
 #include "platform/Bluetooth.h"
 #include "platform/Calendar.h"
@@ -48,7 +47,6 @@ struct Platform {
     Ui& ui;
     Locks& locks;
     Log& log;
-    ActivityLog& activity;
 };
 
 }  // namespace cwx::platform

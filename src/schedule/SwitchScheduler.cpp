@@ -140,7 +140,7 @@ void SwitchScheduler::report(const SwitchCause& cause) {
         if (isMode(cause.mode) && mode.load(modeFilePath(folder(), cause.mode)))
             name = mode.get(L"Mode Name");
     }
-    std::vector<platform::ActivityLog::Field> fields{
+    std::vector<platform::Log::Field> fields{
         {"cause", std::wstring(causeName(cause.kind))},
         {"due", minuteText(cause.due)},
         {"mode", decimalText(cause.mode)},
@@ -160,7 +160,7 @@ void SwitchScheduler::report(const SwitchCause& cause) {
             fields.push_back({"end", minuteText(cause.appointment.end)});
         }
     }
-    platform_.activity.note(cause.keptForLater ? "switch.kept" : "switch.automatic", fields);
+    platform_.log.note(cause.keptForLater ? "switch.kept" : "switch.automatic", fields);
     if (listener_)
         listener_(cause);
 }

@@ -44,7 +44,7 @@ enum class ModeChanges { Apply, Record };
 // with the phone's run-at-time service. Holds no state between calls: the settings files and
 // the one armed wake-up are the state. Modes are always scanned from 1 to 7; a mode whose file
 // does not load has no rules, and a rule leading to such a mode (or to no mode) is ignored.
-// Every switch is noted in the activity log with its cause.
+// Every switch is noted in the log with its cause.
 class SwitchScheduler {
 public:
     SwitchScheduler(platform::Platform& platform, DeviceSettings& settings, ModeChanges changes = ModeChanges::Apply);

@@ -177,10 +177,11 @@ bool keepAside(platform::FileSystem& files, platform::Log& log, const std::wstri
     return false;
 }
 
-// Reports go nowhere.
+// Reports and notes go nowhere.
 class NoLog final : public platform::Log {
 public:
     void report(std::string_view, std::wstring_view) override {}
+    void note(std::string_view, const std::vector<Field>&) override {}
 };
 
 // Stored values of at most this many characters are plain PINs of older files.

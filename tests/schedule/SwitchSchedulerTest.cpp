@@ -71,13 +71,13 @@ protected:
                      std::wstring summary = L"") {
         test.calendar.appointments.push_back({start, end, busy, std::move(categories), std::move(summary)});
     }
-    // The activity notes since the clock was last set.
-    const std::vector<std::string>& notes() { return test.activity.notes; }
+    // The log's notes since the clock was last set.
+    const std::vector<std::string>& notes() { return test.reports.notes; }
 
     void at(const LocalTime& now) {
         test.clock.time = now;
         test.log.clear();
-        test.activity.notes.clear();
+        test.reports.notes.clear();
     }
     void wakeAt(const LocalTime& now) {
         at(now);

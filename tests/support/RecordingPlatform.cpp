@@ -459,7 +459,7 @@ bool FakeCalendar::requestChangeNotifications(platform::Hwnd window) {
     return !record("requestChangeNotifications", window);
 }
 
-void RecordingActivityLog::note(std::string_view event, const std::vector<Field>& fields) {
+void RecordingLog::note(std::string_view event, const std::vector<Field>& fields) {
     std::string text(event);
     for (const auto& field : fields)
     {

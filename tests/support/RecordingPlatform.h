@@ -324,11 +324,14 @@ public:
     bool ceRunAppAtTime(std::wstring_view programPath, const platform::LocalTime& when) override;
 };
 
-// Keeps every report as "event: detail".
+// Keeps every report as "event: detail" and every note as "event name=value name=value", apart
+// from the call log.
 class RecordingLog final : public platform::Log {
 public:
     void report(std::string_view event, std::wstring_view detail) override;
+    void note(std::string_view event, const std::vector<Field>& fields) override;
     std::vector<std::string> reports;
+    std::vector<std::string> notes;
 };
 
 class FakeProtection final : public platform::DataProtection {
@@ -345,13 +348,6 @@ public:
     std::vector<std::string> record;
     std::set<std::wstring> held;
     std::unique_ptr<platform::LockHold> acquire(std::wstring_view name, std::chrono::milliseconds timeout) override;
-};
-
-// Keeps each note as one text, "event name=value name=value", apart from the call log.
-class RecordingActivityLog final : public platform::ActivityLog {
-public:
-    std::vector<std::string> notes;
-    void note(std::string_view event, const std::vector<Field>& fields) override;
 };
 
 // Every port of the phone as an in-memory or recording fake, bundled into one Platform.
@@ -382,15 +378,13 @@ struct TestPlatform {
     RecordingRunAtTime runAtTime{log};
     FakeLocks locks;
     RecordingLog reports;
-    RecordingActivityLog activity;
     // The headless screen's control model over the fake station and loop.
     device::DeviceUi ui{windows, loop, files, device::ScreenMetrics{}};
 
     platform::Platform platform{clock,     files,     registry, processes, protection, telephony,
                                 radio,     sim,       bluetooth, audio,    display,    power,
                                 keyboard,  phoneApp,  events,    windows,  loop,
-                                calendar,  runAtTime, ui,        locks,     reports,
-                                activity};
+                                calendar,  runAtTime, ui,        locks,     reports};
 };
 
 }  // namespace cwx::test

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "device/phone/CallEvents.h"
-#include "device/core/DeviceActivityLog.h"
 #include "device/core/DeviceClock.h"
 #include "device/station/DeviceEvents.h"
 #include "device/core/DeviceFileSystem.h"
@@ -126,11 +125,10 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
         ScreenMetrics{d.profile_.screenWidth, d.profile_.screenHeight, d.profile_.screenDpi}, layout.state() / "screens");
     d.ui_->reportPlacesTo(d.windows_.get());
     d.locks_ = std::make_unique<DeviceLocks>(layout.locks());
-    d.activity_ = std::make_unique<DeviceActivityLog>(*d.log_);
     d.platform_ = std::make_unique<platform::Platform>(platform::Platform{
         *d.clock_, *d.files_, *d.registry_, *d.processes_, *d.protection_, *d.telephony_, *d.radio_, *d.sim_,
         *d.bluetooth_, *d.audio_, *d.display_, *d.power_, *d.keyboard_, *d.phoneApp_, *d.events_, *d.windows_,
-        *d.loop_, *d.calendar_, *d.runAtTime_, *d.ui_, *d.locks_, *d.systemLog_, *d.activity_});
+        *d.loop_, *d.calendar_, *d.runAtTime_, *d.ui_, *d.locks_, *d.systemLog_});
 
     if (install == SelfInstall::Register) {
         fs::path self = selfBinary();

@@ -14,7 +14,6 @@
 namespace cwx::device {
 
 class CallEventListener;
-class DeviceActivityLog;
 class DeviceClock;
 class DeviceEvents;
 class DeviceRunAtTime;
@@ -122,7 +121,6 @@ private:
     std::unique_ptr<DeviceRunAtTime> runAtTime_;
     std::unique_ptr<DeviceUi> ui_;  // borrows the station and the loop
     std::unique_ptr<DeviceLocks> locks_;
-    std::unique_ptr<DeviceActivityLog> activity_;  // borrows the log
     std::unique_ptr<platform::Platform> platform_;  // borrows all of the above
 };
 
