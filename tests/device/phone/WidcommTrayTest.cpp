@@ -1,6 +1,6 @@
 #include "device/phone/WidcommTray.h"
 
-#include "FakeWindowing.h"
+#include "InProcessWindowing.h"
 #include "StandInFixture.h"
 #include "support/MemoryRegistry.h"
 
@@ -30,8 +30,8 @@ protected:
     }
     void command(std::uint32_t id) { windows.sendMessage(tray->window(), WM_COMMAND, id, 0); }
 
-    FakeWindowStation windows;
-    FakeMessageLoop loop;
+    InProcessWindowStation windows;
+    ManualTimerLoop loop;
     MemoryRegistry registry;
     std::unique_ptr<device::WidcommTray> tray;
 };

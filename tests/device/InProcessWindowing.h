@@ -9,8 +9,11 @@
 
 namespace cwx::test {
 
+// Small stand-ins for one window of a device program (the shared TestPlatform has the recording
+// station and loop; these keep a program's own window and timers in reach of a test).
+
 // A window station of this process only: windows are made and messages sent to their procedures.
-class FakeWindowStation final : public platform::WindowStation {
+class InProcessWindowStation final : public platform::WindowStation {
 public:
     struct Window {
         std::wstring className;
@@ -81,7 +84,7 @@ private:
 };
 
 // A message loop whose timers fire only when the test says so.
-class FakeMessageLoop final : public platform::MessageLoop {
+class ManualTimerLoop final : public platform::MessageLoop {
 public:
     struct Timer {
         std::uint32_t periodMs = 0;
