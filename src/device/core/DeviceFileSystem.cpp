@@ -1,10 +1,13 @@
 #include "device/core/DeviceFileSystem.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "device/core/DeviceText.h"
@@ -54,22 +57,63 @@ bool entryExists(const fs::path& path) {
 // so that it holds for every user.
 bool hasWriteBit(const struct stat& info) { return (info.st_mode & S_IWUSR) != 0; }
 
+// An existing entry of a folder, as named on the host.
+struct FoundEntry {
+    std::string name;
+    bool link = false;  // a symbolic link
+};
+
 // The entry of a folder whose name equals the wanted one without regard to case.
-std::optional<std::string> findEntry(const fs::path& folder, const std::string& wanted) {
-    if (entryExists(folder / wanted))
-        return wanted;
+std::optional<FoundEntry> findEntry(const fs::path& folder, const std::string& wanted) {
+    struct stat info {};
+    if (::lstat((folder / wanted).c_str(), &info) == 0)
+        return FoundEntry{wanted, S_ISLNK(info.st_mode)};
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error)
         return std::nullopt;
     std::string lowered = asciiLower(wanted);
-    std::optional<std::string> best;
+    std::optional<FoundEntry> best;
     for (const auto& entry : entries) {
         std::string name = entry.path().filename().string();
-        if (asciiLower(name) == lowered && (!best || name < *best))
-            best = name;
+        if (asciiLower(name) == lowered && (!best || name < best->name)) {
+            std::error_code ignored;
+            best = FoundEntry{name, entry.is_symlink(ignored)};
+        }
     }
     return best;
+}
+
+// Whether the path names an existing entry reached without passing through any symbolic link
+// (nor being one), checked in one step. nullopt when the kernel cannot tell (no openat2).
+std::optional<bool> existsWithoutLinks(const fs::path& path) {
+#ifdef SYS_openat2
+    open_how how{};
+    // Not O_NOFOLLOW: with it, a link as the last component would be opened itself.
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0) {
+        ::close(static_cast<int>(fd));
+        return true;
+    }
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+        return false;
+#else
+    (void)path;
+#endif
+    return std::nullopt;
+}
+
+// Reads a regular file to its end through an open descriptor, which it closes.
+bool readOpened(int fd, std::string& bytes) {
+    bytes.clear();
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return got == 0;
 }
 
 bool readHost(const fs::path& path, std::string& bytes) {
@@ -81,13 +125,7 @@ bool readHost(const fs::path& path, std::string& bytes) {
         ::close(fd);
         return false;
     }
-    bytes.clear();
-    char buffer[65536];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    ::close(fd);
-    return got == 0;
+    return readOpened(fd, bytes);
 }
 
 }  // namespace
@@ -95,6 +133,8 @@ bool readHost(const fs::path& path, std::string& bytes) {
 DeviceFileSystem::DeviceFileSystem(fs::path root) {
     std::error_code error;
     root_ = fs::weakly_canonical(root, error);
+    struct stat info {};
+    rootCanonical_ = !error && ::lstat(root_.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     if (error)
         root_ = std::move(root);
 }
@@ -113,13 +153,23 @@ std::optional<fs::path> DeviceFileSystem::hostPath(std::wstring_view devicePath)
     if (!parts)
         return std::nullopt;
     fs::path current = root_;
+    for (const auto& part : *parts)
+        current /= part;
+    // Usually the path exists as given, with no link on it: it is then inside the root, whose
+    // own components are no links either.
+    if (rootCanonical_ && !parts->empty() && existsWithoutLinks(current).value_or(false))
+        return current;
+    current = root_;
     bool searching = true;
+    bool linked = !rootCanonical_;
     for (const auto& part : *parts) {
-        std::optional<std::string> found = searching ? findEntry(current, part) : std::nullopt;
+        std::optional<FoundEntry> found = searching ? findEntry(current, part) : std::nullopt;
         searching = found.has_value();
-        current /= found ? *found : part;
+        linked = linked || (found && found->link);
+        current /= found ? found->name : part;
     }
-    if (!insideRoot(current))
+    // Without "." or ".." components, only a symbolic link can lead out of the root.
+    if (linked && !insideRoot(current))
         return std::nullopt;
     return current;
 }
@@ -128,14 +178,17 @@ std::optional<std::string> DeviceFileSystem::readFile(std::wstring_view path) {
     auto host = hostPath(path);
     if (!host)
         return std::nullopt;
+    // Opened for writing too: a file the user cannot write is not read either.
     int fd = ::open(host->c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
-    bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && hasWriteBit(info);
-    ::close(fd);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !hasWriteBit(info)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string bytes;
-    if (!usable || !readHost(*host, bytes))
+    if (!readOpened(fd, bytes))
         return std::nullopt;
     return bytes;
 }

@@ -39,6 +39,9 @@ private:
     [[nodiscard]] bool writeHost(const std::filesystem::path& target, std::string_view bytes);
 
     std::filesystem::path root_;  // canonical
+    // The root exists and no symbolic link leads to it: a path below it that passes no link
+    // stays inside.
+    bool rootCanonical_ = false;
 };
 
 }  // namespace cwx::device

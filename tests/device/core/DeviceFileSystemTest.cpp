@@ -55,7 +55,9 @@ TEST_F(DeviceFileSystemTest, RefusesPathsThatLeaveTheFileSystem) {
     fs::create_symlink(temp.path() / "outside", root / "Link");
     fs::create_symlink(temp.path() / "outside" / "secret.txt", root / "secret.txt");
     for (const wchar_t* path : {L"\\..\\outside\\secret.txt", L"\\Windows\\..\\..\\outside\\secret.txt",
-                                L"\\Link\\secret.txt", L"\\secret.txt", L"/etc/passwd", L"C:\\Windows", L"\\.\\Windows"}) {
+                                L"\\Link\\secret.txt", L"\\LINK\\Secret.TXT", L"\\Link\\new.txt", L"\\link\\new\\deeper.txt",
+                                L"\\secret.txt", L"\\SECRET.txt",
+                                L"/etc/passwd", L"C:\\Windows", L"\\.\\Windows"}) {
         SCOPED_TRACE(std::string(path, path + std::wcslen(path)));
         EXPECT_FALSE(files.hostPath(path));
         EXPECT_FALSE(files.readFile(path));
@@ -63,6 +65,7 @@ TEST_F(DeviceFileSystemTest, RefusesPathsThatLeaveTheFileSystem) {
         EXPECT_FALSE(files.deleteFile(path));
     }
     EXPECT_EQ(hostContent(temp.path() / "outside" / "secret.txt"), "secret");
+    EXPECT_FALSE(fs::exists(temp.path() / "outside" / "new.txt"));
     auto entries = files.listDirectory(L"\\");
     ASSERT_TRUE(entries);
     for (const auto& entry : *entries)
@@ -71,7 +74,22 @@ TEST_F(DeviceFileSystemTest, RefusesPathsThatLeaveTheFileSystem) {
 
 TEST_F(DeviceFileSystemTest, AllowsLinksThatStayInside) {
     fs::create_symlink(root / "Windows", root / "Win");
-    EXPECT_EQ(files.readFile(L"\\win\\rings\\classic.wav"), "tone");
+    fs::create_symlink(root / "Windows" / "Rings" / "Classic.wav", root / "Tone.wav");
+    for (const wchar_t* path : {L"\\win\\rings\\classic.wav", L"\\Win\\Rings\\Classic.wav", L"\\Tone.wav", L"\\tone.WAV"}) {
+        SCOPED_TRACE(std::string(path, path + std::wcslen(path)));
+        EXPECT_EQ(files.readFile(path), "tone");
+    }
+    EXPECT_TRUE(files.writeFile(L"\\Win\\Rings\\New.wav", "new"));
+    EXPECT_EQ(hostContent(root / "Windows" / "Rings" / "New.wav"), "new");
+}
+
+TEST_F(DeviceFileSystemTest, ARootNamedThroughALinkIsTheFolderItLeadsTo) {
+    fs::create_directory_symlink(root, temp.path() / "alias");
+    DeviceFileSystem aliased(temp.path() / "alias");
+    EXPECT_EQ(aliased.hostPath(L"\\windows\\RINGS\\classic.wav"), fs::canonical(root) / "Windows" / "Rings" / "Classic.wav");
+    EXPECT_EQ(aliased.readFile(L"\\Windows\\Rings\\Classic.wav"), "tone");
+    EXPECT_TRUE(aliased.writeFile(L"\\Windows\\Written.txt", "w"));
+    EXPECT_EQ(hostContent(root / "Windows" / "Written.txt"), "w");
 }
 
 TEST_F(DeviceFileSystemTest, ReadFileRefusesFoldersMissingAndReadOnlyFiles) {
