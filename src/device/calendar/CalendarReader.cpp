@@ -1,6 +1,7 @@
 #include "device/calendar/CalendarReader.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <system_error>
 
@@ -45,7 +46,11 @@ std::optional<std::vector<CalendarOccurrence>> readCalendarOccurrences(
         return std::nullopt;
     }
     std::vector<CalendarOccurrence> out;
-    if (!module.entry(file, from, to, recurrences, span, out, why, notes))
+    bool read = module.entry(file, from, to, recurrences, span, out, why, notes);
+    // Parsing a large calendar takes tens of megabytes that are free again now; hand them back,
+    // so that the resident watcher returns to its resting size after every re-read.
+    ::malloc_trim(0);
+    if (!read)
         return std::nullopt;
     return out;
 }
