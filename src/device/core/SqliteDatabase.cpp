@@ -7,6 +7,8 @@
 #include <string_view>
 #include <thread>
 
+#include "device/core/SqliteSettings.h"
+
 namespace cwx::device {
 
 namespace {
@@ -95,6 +97,7 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
         if (size == 0)
             return fail("empty");
     }
+    prepareSqlite();
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
                 (presence == Presence::CreateWhenMissing ? SQLITE_OPEN_CREATE : 0);

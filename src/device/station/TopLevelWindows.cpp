@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "device/station/ProcessIdentity.h"
+#include "device/core/SqliteSettings.h"
 
 namespace cwx::device {
 
 bool liveTopLevelWindowExists(const std::filesystem::path& stateFolder, std::string_view title) {
+    prepareSqlite();
     sqlite3* db = nullptr;
     auto file = stateFolder / "windows.db";
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "device/core/SqliteSettings.h"
+
 namespace cwx::device {
 
 namespace {
@@ -104,6 +106,7 @@ bool addPlaceColumns(sqlite3* db) {
 
 std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
+    prepareSqlite();
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
         sqlite3_close(db);

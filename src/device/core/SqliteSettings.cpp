@@ -1,0 +1,16 @@
+#include "device/core/SqliteSettings.h"
+
+#include <sqlite3.h>
+
+namespace cwx::device {
+
+void prepareSqlite() {
+    [[maybe_unused]] static const bool prepared = [] {
+        // The device's databases are small and a connection reads a few pages of them: pages are
+        // allocated one at a time as they are read, not 20 set aside (and touched) at every open.
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+}
+
+}  // namespace cwx::device
