@@ -58,11 +58,16 @@ int main(int argc, char** argv) {
     // The starter (a shell, a test, the device's process start) waits for the role only. A start
     // that finds the watcher running does not become it, so it needs no hand-off: it plays its
     // role in the starter's own process and ends.
-    bool watcherRuns =
-        !root.empty() && cwx::device::liveTopLevelWindowExists(cwx::device::DeviceLayout{root}.state(), "CWXWnd");
+    auto windows = root.empty() ? nullptr : cwx::device::openExistingWindowTable(cwx::device::DeviceLayout{root}.state());
+    bool watcherRuns = windows && cwx::device::liveTopLevelWindowExists(*windows, "CWXWnd");
+    // The look's connection serves the device when this process goes on as it is; it is closed
+    // before a hand-off, which forks (a database connection never crosses a fork).
+    if (!watcherRuns)
+        windows.reset();
     auto handoff = watcherRuns ? cwx::device::StarterHandoff::skip() : cwx::device::StarterHandoff::begin();
     std::string why;
-    auto device = cwx::device::Device::open(root, "CWXTools.exe", cwx::device::SelfInstall::Register, &why);
+    auto device = cwx::device::Device::open(root, "CWXTools.exe", cwx::device::SelfInstall::Register, &why,
+                                            std::move(windows));
     if (!device) {
         std::cerr << "CWXTools: the device cannot be opened: " << why << "\n";
         return 1;

@@ -56,6 +56,11 @@ Device::~Device() = default;
 
 std::unique_ptr<Device> Device::open(const fs::path& root, std::string programName, SelfInstall install,
                                      std::string* why) {
+    return open(root, std::move(programName), install, why, nullptr);
+}
+
+std::unique_ptr<Device> Device::open(const fs::path& root, std::string programName, SelfInstall install,
+                                     std::string* why, std::unique_ptr<WindowTable> windows) {
     std::string error;
     auto fail = [&](const std::string& text) -> std::unique_ptr<Device> {
         if (why)
@@ -112,7 +117,7 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.power_ = std::make_unique<DevicePower>(*d.state_, *d.log_);
     d.keyboard_ = std::make_unique<DeviceKeyboard>(*d.log_);
     d.phoneApp_ = std::make_unique<DevicePhoneApp>(*d.state_, *d.log_);
-    auto station = DeviceWindowStation::open(layout.state(), d.log_.get());
+    auto station = DeviceWindowStation::open(layout.state(), d.log_.get(), std::move(windows));
     if (!station)
         return fail("the window station cannot be opened (" + (layout.state() / "windows.db").string() + ", " +
                     (layout.state() / "windows").string() + ")");

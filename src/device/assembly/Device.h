@@ -31,6 +31,7 @@ class DeviceUi;
 class DeviceState;
 class ProgramInstalls;
 class SqliteDatabase;
+class WindowTable;
 
 // Whether the opening program records itself in the device's install table.
 enum class SelfInstall { Register, Skip };
@@ -51,6 +52,11 @@ public:
     [[nodiscard]] static std::unique_ptr<Device> open(const std::filesystem::path& root, std::string programName,
                                                       SelfInstall install = SelfInstall::Register,
                                                       std::string* why = nullptr);
+    // The same, with the device's window table opened already by this process (a look before
+    // the open, openExistingWindowTable): the window station takes it over.
+    [[nodiscard]] static std::unique_ptr<Device> open(const std::filesystem::path& root, std::string programName,
+                                                      SelfInstall install, std::string* why,
+                                                      std::unique_ptr<WindowTable> windows);
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;

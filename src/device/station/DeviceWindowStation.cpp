@@ -72,8 +72,9 @@ bool inRange(std::uint32_t message, std::uint32_t first, std::uint32_t last) {
 }  // namespace
 
 std::unique_ptr<DeviceWindowStation> DeviceWindowStation::open(const std::filesystem::path& stateFolder,
-                                                               DeviceLog* log) {
-    auto table = WindowTable::open(stateFolder / "windows.db");
+                                                               DeviceLog* log, std::unique_ptr<WindowTable> table) {
+    if (!table)
+        table = WindowTable::open(stateFolder / "windows.db");
     if (!table)
         return nullptr;
     auto self = ownIdentity();

@@ -52,8 +52,10 @@ public:
 
     // stateFolder: the device's state/ folder (it must exist). nullptr when the table cannot
     // be opened or the socket cannot be served. The log, when given, records dropped peers.
+    // `table`, when given, is the folder's window table opened already by this process.
     [[nodiscard]] static std::unique_ptr<DeviceWindowStation> open(const std::filesystem::path& stateFolder,
-                                                                   DeviceLog* log = nullptr);
+                                                                   DeviceLog* log = nullptr,
+                                                                   std::unique_ptr<WindowTable> table = nullptr);
     // Removes this process's windows and its socket.
     ~DeviceWindowStation() override;
     DeviceWindowStation(const DeviceWindowStation&) = delete;

@@ -104,11 +104,11 @@ bool addPlaceColumns(sqlite3* db) {
 
 }  // namespace
 
-std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file) {
+std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file, Missing missing) {
     sqlite3* db = nullptr;
     prepareSqlite();
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (missing == Missing::Create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
@@ -133,6 +133,7 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
         "INSERT INTO windows(pid, start, parent, z, class, title)"
         " VALUES(?1, ?2, ?3, (SELECT COALESCE(MAX(z), 0) + 1 FROM windows), ?4, ?5)");
     table->row_ = table->prepare(("SELECT " + columns + " FROM windows WHERE hwnd = ?1").c_str());
+    table->topLevelOwners_ = table->prepare("SELECT pid, start FROM windows WHERE parent = 0 AND title = ?1");
     table->children_ =
         table->prepare(("SELECT " + columns + " FROM windows WHERE parent = ?1 ORDER BY z DESC, hwnd DESC").c_str());
     table->firstChild_ = table->prepare(
@@ -258,6 +259,16 @@ std::optional<WindowRow> WindowTable::row(platform::Hwnd window) {
     Reset reset{row_};
     sqlite3_bind_int64(row_, 1, static_cast<sqlite3_int64>(window));
     return readRow(row_);
+}
+
+std::vector<ProcessIdentity> WindowTable::topLevelOwners(std::string_view title) {
+    Reset reset{topLevelOwners_};
+    bindText(topLevelOwners_, 1, title);
+    std::vector<ProcessIdentity> owners;
+    while (sqlite3_step(topLevelOwners_) == SQLITE_ROW)
+        owners.push_back(ProcessIdentity{static_cast<pid_t>(sqlite3_column_int64(topLevelOwners_, 0)),
+                                         static_cast<std::uint64_t>(sqlite3_column_int64(topLevelOwners_, 1))});
+    return owners;
 }
 
 std::vector<WindowRow> WindowTable::children(platform::Hwnd parent) {

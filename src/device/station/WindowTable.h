@@ -47,8 +47,11 @@ struct ScreenRow {
 // DeviceWindowStation does. One object per thread.
 class WindowTable {
 public:
+    // What open does when the file is missing.
+    enum class Missing { Create, Fail };
     // nullptr when the database cannot be opened or set up.
-    [[nodiscard]] static std::unique_ptr<WindowTable> open(const std::filesystem::path& file);
+    [[nodiscard]] static std::unique_ptr<WindowTable> open(const std::filesystem::path& file,
+                                                           Missing missing = Missing::Create);
     ~WindowTable();
     WindowTable(const WindowTable&) = delete;
     WindowTable& operator=(const WindowTable&) = delete;
@@ -63,6 +66,8 @@ public:
                                                             std::string_view title,
                                                             const std::function<bool(const ProcessIdentity&)>& alive);
     [[nodiscard]] std::optional<WindowRow> row(platform::Hwnd window);
+    // The owners of the top-level windows titled exactly so, alive or not.
+    [[nodiscard]] std::vector<ProcessIdentity> topLevelOwners(std::string_view title);
     [[nodiscard]] std::vector<WindowRow> children(platform::Hwnd parent);
     [[nodiscard]] std::optional<WindowRow> firstChild(platform::Hwnd parent);
     [[nodiscard]] std::optional<WindowRow> nextSibling(const WindowRow& window);
@@ -113,6 +118,7 @@ private:
     sqlite3* db_;
     LazyStatement insert_;
     LazyStatement row_;
+    LazyStatement topLevelOwners_;
     LazyStatement children_;
     LazyStatement firstChild_;
     LazyStatement nextSibling_;

@@ -13,6 +13,7 @@
 #include "device/station/PeerCheck.h"
 #include "device/station/ProcessIdentity.h"
 #include "device/station/ProcessLiveness.h"
+#include "device/station/TopLevelWindows.h"
 
 namespace cwx::test {
 namespace {
@@ -308,6 +309,33 @@ TEST_F(WindowStationTest, WindowsOfADeadProcessAreGoneEverywhere) {
     EXPECT_EQ(station->sendMessage(*top, kAsk, 0, 1), 0);
     EXPECT_FALSE(station->postMessage(*item, kPosted, 0, 1));
     EXPECT_FALSE(station->setForegroundWindow(*top));
+}
+
+TEST_F(WindowStationTest, TheLookBeforeOpeningSeesOnlyLiveTopLevelWindowsOfExactlyThatTitle) {
+    auto missing = device::openExistingWindowTable(state.root / "nothing-here");
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(state.root / "nothing-here" / "windows.db")) << "the look creates nothing";
+
+    ChildProcess child(state.root, [](device::DeviceWindowStation& s, device::DeviceMessageLoop&, const Reporter& r) {
+        Hwnd top = s.createWindow(L"Dialog", L"CWXWnd", 0, {});
+        r.report(top);
+        r.report(s.createWindow(L"Dialog", L"Child", top, {}));
+    });
+    ASSERT_TRUE(child.next() && child.next());
+    auto table = device::openExistingWindowTable(state.root);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(device::liveTopLevelWindowExists(*table, "CWXWnd"));
+    for (const char* other : {"cwxwnd", "CWXWnd ", "Child", ""})
+        EXPECT_FALSE(device::liveTopLevelWindowExists(*table, other)) << other;
+    child.kill();
+    EXPECT_FALSE(device::liveTopLevelWindowExists(*table, "CWXWnd")) << "its owner has ended";
+
+    // The looked-at table serves a station of this process.
+    auto own = device::DeviceWindowStation::open(state.root, nullptr, std::move(table));
+    ASSERT_NE(own, nullptr);
+    Hwnd mine = own->createWindow(L"Dialog", L"CWXWnd", 0, noProc());
+    ASSERT_NE(mine, 0u);
+    EXPECT_EQ(station->findWindow(std::nullopt, L"CWXWnd"), mine);
 }
 
 TEST_F(WindowStationTest, DeadWindowsFoundByWalkingSiblingsAreSkipped) {
