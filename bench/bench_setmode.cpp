@@ -7,8 +7,14 @@
 // writes 20 values to an SQLite WAL database in one transaction (minimal_sqlite_writer) and
 // `CWXTools SetMode 2`, in turn, and reports the medians of the pair ratios: x_true (SetMode
 // over /bin/true) and x_writer (SetMode over the writer), with the medians of each in
-// microseconds and SetMode's peak resident set in KiB.
+// microseconds and SetMode's peak resident set in KiB. With alternate:1 the switches alternate
+// between modes 2 and 3, so that every switch changes the device; with alternate:0 each is
+// `SetMode 2` again.
+//
+// Every process a benchmark starts under its device (the watcher, companions, any start) has
+// ended when the benchmark ends.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,9 +28,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,6 +59,7 @@ public:
             if (std::strncmp(*entry, "CWX_DEVICE=", 11) != 0)
                 environment_.emplace_back(*entry);
         environment_.push_back(variable);
+        deviceVariable_ = variable;
         // The first start becomes the watcher, as on a phone in use; later ones find it.
         ok_ = run("cwxdevice", {"init"}) == 0 && run("CWXTools", {"SetMode", "2"}) == 0 && waitForWatcher();
     }
@@ -59,6 +69,7 @@ public:
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
+        endLeftOverProcesses();
         std::error_code ignored;
         if (!folder_.empty())
             std::filesystem::remove_all(folder_, ignored);
@@ -171,6 +182,49 @@ private:
         return std::nullopt;
     }
 
+    // The processes that run with this device's CWX_DEVICE (the watcher a start made after the
+    // first one ended, companions it started): ended so that nothing outlives the benchmark.
+    [[nodiscard]] std::vector<pid_t> processesOfThisDevice() const {
+        std::vector<pid_t> found;
+        if (deviceVariable_.empty())
+            return found;
+        DIR* proc = ::opendir("/proc");
+        if (proc == nullptr)
+            return found;
+        while (dirent* entry = ::readdir(proc)) {
+            char* end = nullptr;
+            long pid = std::strtol(entry->d_name, &end, 10);
+            if (*end != '\0' || pid <= 0 || pid == ::getpid())
+                continue;
+            std::ifstream environ("/proc/" + std::string(entry->d_name) + "/environ", std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+            std::string_view rest(text);
+            for (std::size_t at = 0; at < rest.size();) {
+                std::size_t next = rest.find('\0', at);
+                if (next == std::string_view::npos)
+                    next = rest.size();
+                if (rest.substr(at, next - at) == deviceVariable_) {
+                    found.push_back(static_cast<pid_t>(pid));
+                    break;
+                }
+                at = next + 1;
+            }
+        }
+        ::closedir(proc);
+        return found;
+    }
+
+    void endLeftOverProcesses() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto left = processesOfThisDevice();
+            if (left.empty())
+                return;
+            for (pid_t pid : left)
+                ::kill(pid, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
     bool waitForWatcher() {
         for (int attempt = 0; attempt < 200; ++attempt) {
             if ((watcher_ = watcherPid()))
@@ -196,6 +250,7 @@ private:
 
     std::filesystem::path folder_;
     std::vector<std::string> environment_;
+    std::string deviceVariable_;  // CWX_DEVICE=<this device>
     std::vector<pid_t> background_;
     std::optional<pid_t> watcher_;
     bool ok_ = false;
@@ -246,6 +301,7 @@ void BM_SetModeAgainstBaselines(benchmark::State& state) {
     const std::string writerDatabase = (device.folder() / "writer.db").string();
     const std::string writer = std::string(CWX_BIN_DIR) + "/minimal_sqlite_writer";
     const std::string tools = std::string(CWX_BIN_DIR) + "/CWXTools";
+    const bool alternate = state.range(0) != 0;
     std::vector<double> trueTimes, writerTimes, setModeTimes, overTrue, overWriter;
     long peakKiB = 0;
     std::size_t round = 0;
@@ -256,7 +312,7 @@ void BM_SetModeAgainstBaselines(benchmark::State& state) {
             switch ((round + step) % 3) {
             case 0: empty = device.runPath("/bin/true", {}); break;
             case 1: minimal = device.runPath(writer, {writerDatabase}); break;
-            default: setMode = device.runPath(tools, {"SetMode", "2"}); break;
+            default: setMode = device.runPath(tools, {"SetMode", alternate && round % 2 == 1 ? "3" : "2"}); break;
             }
         }
         ++round;
@@ -285,6 +341,12 @@ void BM_SetModeAgainstBaselines(benchmark::State& state) {
 // Wall time: the work happens in the child process, not on this thread.
 BENCHMARK(BM_SetModeProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetModeProcessWithCompanions)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SetModeAgainstBaselines)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
+BENCHMARK(BM_SetModeAgainstBaselines)
+    ->ArgName("alternate")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(300);
 
 BENCHMARK_MAIN();
