@@ -72,8 +72,10 @@ ModeApplier::ModeApplier(platform::Platform& platform, DeviceSettings& settings)
     : platform_(platform), settings_(settings) {}
 
 ApplyFailures ModeApplier::apply(std::wstring_view modePath) {
-    // Refusals of earlier operations (the watcher's, another switch's) are not this switch's.
+    // Refusals of earlier operations (the watcher's, another switch's) are not this switch's,
+    // nor are their registry writes that could not be stored.
     (void)settings_.takeFailures();
+    (void)platform_.registry.flush();
     TagFile mode(platform_.files);
     // A file that does not load reads as empty: every gate stays closed.
     mode.load(modePath);
@@ -223,6 +225,10 @@ ApplyFailures ModeApplier::applyNotifications(std::wstring_view modePath) {
     if (wtoi(mode.get(L"EnableNotifs")) != 0)
         failures = writeNotificationsToRegistry(mode, platform_.registry);
     mode.close();
+    // The end of the switch: what it wrote to the registry is stored now, and a write that said
+    // yes but could not be stored after all makes the switch incomplete.
+    if (!platform_.registry.flush())
+        failures.push_back(L"registry values not stored");
     return failures;
 }
 

@@ -14,7 +14,9 @@ using ApplyFailures = std::vector<std::wstring>;
 // Turns one mode file into device state. Stateless: each operation loads the file, applies
 // the categories whose enable flags are set and closes it. Callers run apply, then
 // applyNotifications, on the same path. Each tells what the phone refused to store (a
-// setting the phone does not have is no failure), and a mode file too large to be read.
+// setting the phone does not have is no failure), and a mode file too large to be read;
+// applyNotifications ends the switch by flushing the registry, and tells when what the switch
+// wrote could not be stored.
 class ModeApplier {
 public:
     ModeApplier(platform::Platform& platform, DeviceSettings& settings);

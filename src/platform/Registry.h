@@ -45,6 +45,9 @@ public:
     // Name of the subkey at an index in the registry's subkey order; nullopt past the end.
     [[nodiscard]] virtual std::optional<std::wstring> subkeyName(RegistryKey key, std::uint32_t index) = 0;
     virtual void closeKey(RegistryKey key) = 0;
+    // Stores the values set so far. false when some written since the last flush could not be
+    // stored after all (a full disk may show only here): those are lost.
+    [[nodiscard]] virtual bool flush() = 0;
 };
 
 }  // namespace cwx::platform

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
         std::cerr << "CWXTools: the device cannot be opened: " << why << "\n";
         return 1;
     }
+    device->gatherWrites();
     // No exception leaves the program: one that comes this far (memory exhausted, a library's
     // own failure) ends the start with a message and a failure code.
     try {

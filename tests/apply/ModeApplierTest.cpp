@@ -426,6 +426,22 @@ TEST_F(ModeApplierTest, WhatThePhoneRefusedIsHandedBack) {
     EXPECT_THAT(tp.log.starting("simUnlockPhone"), ElementsAre("simUnlockPhone 9 '1234' ''"));
 }
 
+TEST_F(ModeApplierTest, RegistryWritesThatCannotBeStoredMakeTheSwitchIncomplete) {
+    ModeText mode = closedMode().with(L"EnableVolume", L"1").with(L"EnableNotifs", L"1");
+    write(mode);
+    // What an earlier operation lost is not this switch's.
+    registry().failNextFlush();
+    EXPECT_THAT(applier.apply(kModePath), IsEmpty());
+    EXPECT_THAT(applier.applyNotifications(kModePath), IsEmpty());
+
+    // Every write said yes; the flush at the end of the switch says they were not stored.
+    const int before = registry().flushes;
+    EXPECT_THAT(applier.apply(kModePath), IsEmpty());
+    registry().failNextFlush();
+    EXPECT_THAT(applier.applyNotifications(kModePath), ElementsAre(L"registry values not stored"));
+    EXPECT_EQ(registry().flushes - before, 2) << "one flush before the switch, one at its end";
+}
+
 TEST_F(ModeApplierTest, AModeFileTooLargeToReadIsAFailureAndChangesNothing) {
     tp.files.put(kModePath, closedMode().with(L"EnableVolume", L"1").bytes() + std::string(maxSettingsFileBytes, ' '));
     ApplyFailures failures = applier.apply(kModePath);

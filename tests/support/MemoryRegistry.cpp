@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <utility>
 
 namespace cwx::test {
 
@@ -123,5 +124,10 @@ std::optional<std::wstring> MemoryRegistry::subkeyName(platform::RegistryKey han
 }
 
 void MemoryRegistry::closeKey(platform::RegistryKey handle) { handles_.erase(handle); }
+
+bool MemoryRegistry::flush() {
+    ++flushes;
+    return !std::exchange(failNextFlush_, false);
+}
 
 }  // namespace cwx::test

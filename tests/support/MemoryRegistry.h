@@ -28,6 +28,9 @@ public:
     [[nodiscard]] std::optional<std::wstring> text(platform::RegistryRoot root, std::wstring_view path,
                                                    std::wstring_view name) const;
     void failWritesTo(std::wstring_view name) { failingNames_.emplace_back(name); }
+    // The next flush says that what was written could not be stored.
+    void failNextFlush() { failNextFlush_ = true; }
+    int flushes = 0;
 
     std::vector<Write> writes;
     [[nodiscard]] std::size_t openKeys() const { return handles_.size(); }
@@ -38,6 +41,7 @@ public:
     std::optional<std::uint32_t> subkeyCount(platform::RegistryKey key) override;
     std::optional<std::wstring> subkeyName(platform::RegistryKey key, std::uint32_t index) override;
     void closeKey(platform::RegistryKey key) override;
+    bool flush() override;
 
 private:
     struct Key {
@@ -51,6 +55,7 @@ private:
     std::map<platform::RegistryKey, std::wstring> handles_;
     platform::RegistryKey next_ = 1;
     std::vector<std::wstring> failingNames_;
+    bool failNextFlush_ = false;
 };
 
 }  // namespace cwx::test

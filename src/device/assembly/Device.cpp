@@ -52,7 +52,12 @@ fs::path selfBinary() {
 Device::Device(DeviceLayout layout, DeviceProfile profile, std::string programName)
     : layout_(std::move(layout)), profile_(std::move(profile)), programName_(std::move(programName)) {}
 
-Device::~Device() = default;
+Device::~Device() {
+    if (database_)
+        (void)database_->commitGathered();
+}
+
+void Device::gatherWrites() { database_->gatherWrites(); }
 
 std::unique_ptr<Device> Device::open(const fs::path& root, std::string programName, SelfInstall install,
                                      std::string* why) {

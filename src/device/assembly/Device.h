@@ -63,6 +63,11 @@ public:
 
     [[nodiscard]] platform::Platform& platform() { return *platform_; }
 
+    // From now on the registry and device-state writes of this process are gathered in one
+    // transaction until it meets another process, logs, or flushes the registry (see
+    // SqliteDatabase); what is still gathered when the device is closed is stored then.
+    void gatherWrites();
+
     [[nodiscard]] const std::filesystem::path& root() const { return layout_.root; }
     [[nodiscard]] const DeviceLayout& layout() const { return layout_; }
     [[nodiscard]] const DeviceProfile& profile() const { return profile_; }

@@ -7,6 +7,7 @@
 
 #include "device/core/CivilTime.h"
 #include "device/core/DeviceState.h"
+#include "device/core/PendingWrites.h"
 
 namespace cwx::device {
 
@@ -126,7 +127,11 @@ std::uint32_t DeviceClock::tickCount() {
     return static_cast<std::uint32_t>(elapsed.count());
 }
 
-void DeviceClock::sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void DeviceClock::sleep(std::chrono::milliseconds duration) {
+    // Nobody waits on this process's write lock while it sleeps.
+    commitPendingWrites();
+    std::this_thread::sleep_for(duration);
+}
 
 bool DeviceClock::setLocalTime(const LocalTime& time) {
     auto wanted = fromLocalTime(time);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "device/core/PendingWrites.h"
+
 namespace cwx::device {
 
 namespace {
@@ -69,6 +71,8 @@ void DeviceLog::append(std::string_view event, std::initializer_list<LogField> f
 }
 
 void DeviceLog::append(std::string_view event, const std::vector<LogField>& fields) {
+    // A line tells of what was done: it never shows before the changes made so far are stored.
+    commitPendingWrites();
     Json entry = Json::object();
     entry["time"] = timeText_ ? timeText_() : std::string();
     entry["pid"] = static_cast<std::int64_t>(::getpid());

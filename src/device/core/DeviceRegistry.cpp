@@ -90,6 +90,11 @@ std::optional<RegistryKey> DeviceRegistry::openKey(RegistryRoot root, std::wstri
 
 void DeviceRegistry::closeKey(RegistryKey key) { handles_.erase(key); }
 
+bool DeviceRegistry::flush() {
+    bool committed = db_.commitGathered();
+    return !db_.takeLostWrites() && committed;
+}
+
 bool DeviceRegistry::writeValue(std::int64_t keyId, std::wstring_view name, const RegistryValue& value) {
     return db_.writeTransaction([&] {
         // The key row must still exist inside this transaction: a deleted key takes no values.

@@ -22,7 +22,8 @@ struct RegistryDumpKey {
 // The device registry over the device database. Key paths are case-insensitive (ASCII) and keep
 // the case a key was created with; leading, trailing and doubled backslashes do not count.
 // Value names are case-insensitive too. Subkeys are enumerated in the order they were created.
-// Each write is its own transaction; several processes may write at once.
+// Each write is its own transaction, or one of those gathered on a connection that gathers its
+// writes (SqliteDatabase), stored by flush at the latest; several processes may write at once.
 class DeviceRegistry final : public platform::Registry {
 public:
     // Borrows the connection for its lifetime.
@@ -35,6 +36,7 @@ public:
     [[nodiscard]] std::optional<std::uint32_t> subkeyCount(platform::RegistryKey key) override;
     [[nodiscard]] std::optional<std::wstring> subkeyName(platform::RegistryKey key, std::uint32_t index) override;
     void closeKey(platform::RegistryKey key) override;
+    [[nodiscard]] bool flush() override;
 
     // Device side: creates the key and its missing parents; true when it exists afterwards.
     [[nodiscard]] bool createKey(platform::RegistryRoot root, std::wstring_view path);

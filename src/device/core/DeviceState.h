@@ -8,7 +8,7 @@ namespace cwx::device {
 
 // Named device state shared by every process of the device (radio, SIM, Bluetooth, display,
 // volumes, ...): text values under dotted names such as "radio.equipmentState".
-// Each call is its own transaction; a write is never lost to another process's write.
+// A value is stored when set returns true; a write is never lost to another process's write.
 class DeviceState {
 public:
     virtual ~DeviceState() = default;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "device/core/SqliteSettings.h"
 
@@ -132,10 +133,12 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
 }
 
 SqliteDatabase::~SqliteDatabase() {
+    // What a process gathered is stored when it is done with the database.
+    (void)commitGathered();
     for (auto& [sql, cached] : cache_)
         sqlite3_finalize(cached.statement);
-    sqlite3_finalize(begin_);
-    sqlite3_finalize(commit_);
+    for (sqlite3_stmt* statement : {begin_, commit_, savepoint_, release_, undo_})
+        sqlite3_finalize(statement);
     sqlite3_close_v2(db_);
 }
 
@@ -160,6 +163,8 @@ bool SqliteDatabase::stepWithRetry(sqlite3_stmt*& statement, const char* sql) {
 }
 
 bool SqliteDatabase::writeTransaction(const std::function<bool()>& body) {
+    if (gather_)
+        return gatheredWrite(body);
     if (!stepWithRetry(begin_, "BEGIN IMMEDIATE"))
         return false;
     if (body() && stepWithRetry(commit_, "COMMIT"))
@@ -167,6 +172,56 @@ bool SqliteDatabase::writeTransaction(const std::function<bool()>& body) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
 }
+
+bool SqliteDatabase::gatheredWrite(const std::function<bool()>& body) {
+    if (!open_) {
+        if (!stepWithRetry(begin_, "BEGIN IMMEDIATE"))
+            return false;
+        open_ = true;
+        notePendingWrites(*this);
+    }
+    if (!stepWithRetry(savepoint_, "SAVEPOINT gathered")) {
+        if (sqlite3_get_autocommit(db_))
+            abandonGathered();
+        return false;
+    }
+    bool written = body();
+    // A full disk or an I/O error may make the database undo the whole transaction, the
+    // writes gathered before this one included.
+    if (sqlite3_get_autocommit(db_)) {
+        abandonGathered();
+        return false;
+    }
+    if (written && stepWithRetry(release_, "RELEASE gathered"))
+        return true;
+    // Only this write is undone; what was gathered before stays.
+    if (!stepWithRetry(undo_, "ROLLBACK TO gathered") || !stepWithRetry(release_, "RELEASE gathered") ||
+        sqlite3_get_autocommit(db_))
+        abandonGathered();
+    return false;
+}
+
+void SqliteDatabase::abandonGathered() {
+    if (!sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    open_ = false;
+    lost_ = true;
+    forgetPendingWrites(*this);
+}
+
+bool SqliteDatabase::commitGathered() {
+    if (!open_)
+        return true;
+    if (stepWithRetry(commit_, "COMMIT")) {
+        open_ = false;
+        forgetPendingWrites(*this);
+        return true;
+    }
+    abandonGathered();
+    return false;
+}
+
+bool SqliteDatabase::takeLostWrites() { return std::exchange(lost_, false); }
 
 void SqliteDatabase::readTransaction(const std::function<void()>& body) {
     bool began = execute("BEGIN");

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "device/core/PendingWrites.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -19,7 +21,13 @@ namespace cwx::device {
 // WAL journal, 5 s busy timeout, foreign keys on. Every write runs in its own
 // BEGIN IMMEDIATE transaction, so writers of several processes queue instead of failing.
 // A connection belongs to one thread.
-class SqliteDatabase {
+//
+// A connection that gathers its writes runs them in one BEGIN IMMEDIATE transaction instead,
+// each in a savepoint of its own, until the transaction is committed: by commitGathered, or by
+// commitPendingWrites wherever this process meets another (PendingWrites.h). A commit that fails
+// (a full disk shows there, after every write said yes) loses the writes it held;
+// takeLostWrites tells of it.
+class SqliteDatabase final : private PendingWrites {
 public:
     enum class Presence {
         CreateWhenMissing,  // a missing or empty file becomes a new database
@@ -42,6 +50,15 @@ public:
     [[nodiscard]] bool execute(const char* sql);
     [[nodiscard]] sqlite3* handle() { return db_; }
 
+    // From now on, writes are gathered (see above). A connection that never calls this commits
+    // each write at once.
+    void gatherWrites() { gather_ = true; }
+    // Commits the gathered writes; true when there were none or they are stored.
+    [[nodiscard]] bool commitGathered();
+    // Whether gathered writes were lost (a failed commit, a transaction the database undid)
+    // since the last call.
+    [[nodiscard]] bool takeLostWrites();
+
 private:
     friend class Statement;
     struct CachedStatement {
@@ -49,12 +66,23 @@ private:
         bool inUse = false;
     };
     explicit SqliteDatabase(sqlite3* db) : db_(db) {}
+    void commitPending() override { (void)commitGathered(); }
     // Steps a statement of no rows, compiled on first use and kept in `statement`; a busy
     // database is tried again for about a second.
     bool stepWithRetry(sqlite3_stmt*& statement, const char* sql);
+    // One write of a gathering connection: inside the open transaction, in a savepoint.
+    bool gatheredWrite(const std::function<bool()>& body);
+    // Ends an open transaction that failed: rolled back, its writes counted as lost.
+    void abandonGathered();
     sqlite3* db_;
-    sqlite3_stmt* begin_ = nullptr;   // BEGIN IMMEDIATE
-    sqlite3_stmt* commit_ = nullptr;  // COMMIT
+    sqlite3_stmt* begin_ = nullptr;      // BEGIN IMMEDIATE
+    sqlite3_stmt* commit_ = nullptr;     // COMMIT
+    sqlite3_stmt* savepoint_ = nullptr;  // SAVEPOINT of one gathered write
+    sqlite3_stmt* release_ = nullptr;    // RELEASE of it
+    sqlite3_stmt* undo_ = nullptr;       // ROLLBACK TO it
+    bool gather_ = false;
+    bool open_ = false;  // a gathered transaction is open
+    bool lost_ = false;
     // Prepared once per connection and kept, keyed by the text of the SQL.
     std::unordered_map<std::string, CachedStatement> cache_;
 };

@@ -15,13 +15,16 @@ std::optional<std::string> SqliteDeviceState::get(std::string_view name) {
 }
 
 bool SqliteDeviceState::set(std::string_view name, std::string_view value) {
-    return db_.writeTransaction([&] {
+    bool written = db_.writeTransaction([&] {
         Statement upsert(db_,
                          "INSERT INTO device_state(name, value) VALUES(?1, ?2) "
                          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
         upsert.bind(1, name).bind(2, value);
         return upsert.run();
     });
+    // A service tells of its state as soon as it is set: a gathered write is stored at once,
+    // with whatever was gathered before it.
+    return db_.commitGathered() && written;
 }
 
 std::vector<std::pair<std::string, std::string>> SqliteDeviceState::all() {

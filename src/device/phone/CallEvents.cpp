@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "device/core/PendingWrites.h"
+
 namespace cwx::device {
 
 namespace fs = std::filesystem;
@@ -126,6 +128,8 @@ int broadcastCallEvents(const fs::path& folder, std::span<const CallEvent> event
     const std::vector<std::byte> bytes = encodeCallEvents(events);
     if (bytes.empty() || bytes.size() > PIPE_BUF)
         return 0;
+    // The lines act on the events at once.
+    commitPendingWrites();
     PipeSignalIgnored ignored;
     int reached = 0;
     std::error_code error;

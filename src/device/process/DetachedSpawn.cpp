@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "device/core/PendingWrites.h"
+
 extern char** environ;
 
 namespace cwx::device {
@@ -66,6 +68,9 @@ std::optional<pid_t> spawnDetached(int program, const std::string& name, const s
         ::close(report[1]);
         return std::nullopt;
     }
+    // The started program may read the device database at once; nor may the forked processes
+    // carry an open transaction.
+    commitPendingWrites();
     pid_t middle = ::fork();
     if (middle == 0) {
         ::setsid();

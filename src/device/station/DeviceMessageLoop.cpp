@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "device/station/DeviceWindowStation.h"
+#include "device/core/PendingWrites.h"
 
 namespace cwx::device {
 
@@ -83,6 +84,9 @@ void DeviceMessageLoop::turn(std::optional<Clock::duration> wait) {
         fds.push_back({source.fd, source.events, 0});
         ids.push_back(id);
     }
+    // Whoever this loop waits for may want the device database meanwhile.
+    if (timeoutMs != 0)
+        commitPendingWrites();
     int ready = ::poll(fds.data(), fds.size(), timeoutMs);
     if (ready <= 0)
         return;

@@ -17,6 +17,7 @@
 #include "device/core/DeviceLog.h"
 #include "device/station/PeerCheck.h"
 #include "device/core/DeviceText.h"
+#include "device/core/PendingWrites.h"
 #include "platform/Ui.h"
 
 namespace cwx::device {
@@ -42,6 +43,8 @@ bool fillAddress(sockaddr_un& address, const std::string& path) {
 }
 
 bool writeFrame(int fd, const Frame& frame) {
+    // The peer acts on the message (or the answer) at once: what was changed before is stored.
+    commitPendingWrites();
     auto bytes = encodeFrame(frame);
     auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     return sent == static_cast<ssize_t>(bytes.size());

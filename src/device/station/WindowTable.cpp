@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "device/core/PendingWrites.h"
 #include "device/core/SqliteSettings.h"
 
 namespace cwx::device {
@@ -113,6 +114,15 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
+    // Other processes act on what they find in the table (a window shown, gone, renamed): the
+    // device database's gathered writes are stored before any change here is.
+    sqlite3_commit_hook(
+        db,
+        [](void*) {
+            commitPendingWrites();
+            return 0;
+        },
+        nullptr);
     const int fingerprint = schemaFingerprint();
     bool ready = exec(db, "PRAGMA journal_mode=WAL;") && exec(db, "PRAGMA synchronous=NORMAL;");
     if (ready && userVersion(db) != fingerprint) {

@@ -1,0 +1,30 @@
+#include "device/core/PendingWrites.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace cwx::device {
+
+namespace {
+
+// One process may hold several devices, each used by one thread.
+thread_local std::vector<PendingWrites*> pendingOfThread;
+
+}  // namespace
+
+void commitPendingWrites() {
+    if (pendingOfThread.empty())
+        return;
+    // A commit takes its holder off the list: work on a copy.
+    for (PendingWrites* pending : std::vector<PendingWrites*>(pendingOfThread))
+        pending->commitPending();
+}
+
+void notePendingWrites(PendingWrites& pending) {
+    if (std::find(pendingOfThread.begin(), pendingOfThread.end(), &pending) == pendingOfThread.end())
+        pendingOfThread.push_back(&pending);
+}
+
+void forgetPendingWrites(PendingWrites& pending) { std::erase(pendingOfThread, &pending); }
+
+}  // namespace cwx::device

@@ -1,0 +1,218 @@
+// A connection that gathers its writes: what other processes see of them, and when.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "device/core/DeviceClock.h"
+#include "device/core/DeviceFileSystem.h"
+#include "device/core/DeviceLocks.h"
+#include "device/core/DeviceLog.h"
+#include "device/core/DeviceRegistry.h"
+#include "device/core/PendingWrites.h"
+#include "device/core/SqliteDatabase.h"
+#include "device/core/SqliteDeviceState.h"
+
+namespace cwx::device {
+namespace {
+
+using platform::RegistryRoot;
+constexpr auto user = RegistryRoot::CurrentUser;
+constexpr std::wstring_view kKey = L"\\ControlPanel\\Volume";
+
+class GatheredWritesTest : public ::testing::Test {
+protected:
+    GatheredWritesTest() {
+        EXPECT_TRUE(registry.createKey(user, kKey));
+        db->gatherWrites();
+    }
+
+    bool set(std::wstring_view name, std::uint32_t number) {
+        return registry.setValue(user, kKey, name, platform::dwordValue(number));
+    }
+    // What another process finds: its own connection to the same file.
+    std::optional<std::uint32_t> seen(std::wstring_view name) {
+        auto value = seenRegistry.getValue(user, kKey, name);
+        return value ? platform::asDword(*value) : std::nullopt;
+    }
+
+    test::TempFolder temp;
+    std::filesystem::path file = temp.path() / "registry.db";
+    std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(file);
+    DeviceRegistry registry{*db};
+    std::unique_ptr<SqliteDatabase> other = SqliteDatabase::open(file);
+    DeviceRegistry seenRegistry{*other};
+};
+
+TEST_F(GatheredWritesTest, OthersSeeTheWritesOnlyOnceTheyAreStored) {
+    ASSERT_TRUE(set(L"Volume", 1));
+    ASSERT_TRUE(set(L"Ringer", 2));
+    ASSERT_TRUE(set(L"Volume", 3));
+    EXPECT_EQ(registry.getValue(user, kKey, L"Volume"), platform::dwordValue(3)) << "the writer reads its own writes";
+    EXPECT_EQ(seen(L"Volume"), std::nullopt);
+    EXPECT_EQ(seen(L"Ringer"), std::nullopt);
+
+    EXPECT_TRUE(registry.flush());
+    EXPECT_EQ(seen(L"Volume"), 3u);
+    EXPECT_EQ(seen(L"Ringer"), 2u);
+    EXPECT_TRUE(registry.flush()) << "nothing gathered: nothing to lose";
+}
+
+TEST_F(GatheredWritesTest, AWriteThatFailsUndoesOnlyItself) {
+    ASSERT_TRUE(set(L"Volume", 1));
+    // A write that gets half way and fails: its first row goes with it.
+    EXPECT_FALSE(db->writeTransaction([&] {
+        Statement insert(*db, "INSERT INTO device_state(name, value) VALUES('half', 'way')");
+        return insert.run() && false;
+    }));
+    EXPECT_FALSE(registry.deleteKey(user, L"\\No\\Such\\Key"));
+    ASSERT_TRUE(set(L"Ringer", 2));
+    EXPECT_TRUE(registry.flush());
+    EXPECT_EQ(seen(L"Volume"), 1u);
+    EXPECT_EQ(seen(L"Ringer"), 2u);
+    SqliteDeviceState state(*other);
+    EXPECT_EQ(state.get("half"), std::nullopt);
+}
+
+TEST_F(GatheredWritesTest, EveryMeetingWithAnotherProcessStoresWhatWasGathered) {
+    SqliteDeviceState state(*db);
+    DeviceClock clock(state);
+    DeviceFileSystem files(temp.path() / "fs");
+    std::filesystem::create_directories(temp.path() / "fs");
+    DeviceLocks locks(temp.path() / "locks");
+    DeviceLog log(temp.path() / "log.jsonl", "test", [] { return std::string("now"); });
+    std::unique_ptr<platform::LockHold> held;
+    struct Meeting {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Meeting> meetings = {
+        {"a pending-writes commit", [] { commitPendingWrites(); }},
+        {"a log line", [&] { log.append("test.line"); }},
+        {"a file written", [&] { EXPECT_TRUE(files.writeFile(L"\\a.txt", "a")); }},
+        {"a folder made", [&] { EXPECT_TRUE(files.createDirectory(L"\\Folder")); }},
+        {"a file moved", [&] { EXPECT_TRUE(files.moveFile(L"\\a.txt", L"\\b.txt")); }},
+        {"a file deleted", [&] { EXPECT_TRUE(files.deleteFile(L"\\b.txt")); }},
+        {"a sleep", [&] { clock.sleep(std::chrono::milliseconds(1)); }},
+        {"a lock taken", [&] { held = locks.acquire(L"Switch", std::chrono::seconds(30)); EXPECT_TRUE(held); }},
+        // The lock taken above: the value is written while it is held.
+        {"a lock given back", [&] { ASSERT_TRUE(held); held.reset(); }},
+        {"a device state set", [&] { EXPECT_TRUE(state.set("radio.registered", "1")); }},
+    };
+    std::uint32_t number = 10;
+    for (const auto& meeting : meetings) {
+        SCOPED_TRACE(meeting.what);
+        ++number;
+        ASSERT_TRUE(set(L"Volume", number));
+        EXPECT_NE(seen(L"Volume"), number);
+        meeting.act();
+        EXPECT_EQ(seen(L"Volume"), number);
+    }
+    EXPECT_TRUE(registry.flush()) << "every commit above succeeded";
+}
+
+// In a child process: the writes gathered say yes, the commit cannot write the journal (the
+// file size limit stands for a full disk), and what was gathered is lost and told of.
+TEST_F(GatheredWritesTest, ACommitThatCannotBeStoredLosesTheGatheredWritesAndSaysSo) {
+    ASSERT_TRUE(set(L"Volume", 1));
+    ASSERT_TRUE(registry.flush());
+    std::error_code error;
+    auto journal = std::filesystem::file_size(file.string() + "-wal", error);
+    ASSERT_FALSE(error);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{journal + 1024, journal + 1024};
+        int code = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 10;
+        // A connection of this process's own: locks are not inherited.
+        auto mine = SqliteDatabase::open(file);
+        if (!mine)
+            ::_exit(9);
+        mine->gatherWrites();
+        DeviceRegistry writer(*mine);
+        // Big enough that storing it takes pages past the limit.
+        const std::vector<std::uint8_t> big(64 * 1024, 0x5A);
+        if (code == 0 && !writer.setValue(user, kKey, L"Big", {platform::RegistryType::Binary, big}))
+            code = 11;
+        if (code == 0 && !writer.setValue(user, kKey, L"Volume", platform::dwordValue(2)))
+            code = 12;
+        if (code == 0 && writer.flush())
+            code = 13;  // the lost writes must be told of
+        if (code == 0 && !writer.flush())
+            code = 14;  // ...once
+        if (code == 0 && writer.getValue(user, kKey, L"Volume") != platform::dwordValue(1))
+            code = 15;  // undone in this connection too
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(seen(L"Volume"), 1u);
+    EXPECT_EQ(seen(L"Big"), std::nullopt);
+}
+
+TEST_F(GatheredWritesTest, AStateThatCannotBeStoredIsRefusedAndTheRegistryWritesBeforeItAreToldOf) {
+    ASSERT_TRUE(registry.flush());
+    std::error_code error;
+    auto journal = std::filesystem::file_size(file.string() + "-wal", error);
+    ASSERT_FALSE(error);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{journal + 1024, journal + 1024};
+        int code = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 10;
+        auto mine = SqliteDatabase::open(file);
+        if (!mine)
+            ::_exit(9);
+        mine->gatherWrites();
+        DeviceRegistry writer(*mine);
+        SqliteDeviceState state(*mine);
+        const std::vector<std::uint8_t> big(64 * 1024, 0x5A);
+        if (code == 0 && !writer.setValue(user, kKey, L"Big", {platform::RegistryType::Binary, big}))
+            code = 11;
+        if (code == 0 && state.set("audio.waveVolume", "7"))
+            code = 12;  // stored at once: the failure shows here
+        if (code == 0 && writer.flush())
+            code = 13;  // and the registry write that went with it is told of
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(SqliteDeviceState(*other).get("audio.waveVolume"), std::nullopt);
+}
+
+TEST_F(GatheredWritesTest, WhatIsStillGatheredIsStoredWhenTheConnectionCloses) {
+    ASSERT_TRUE(set(L"Volume", 4));
+    EXPECT_EQ(seen(L"Volume"), std::nullopt);
+    db.reset();
+    EXPECT_EQ(seen(L"Volume"), 4u);
+}
+
+TEST(GatheredWritesWithoutGathering, EachWriteIsStoredAtOnce) {
+    test::TempFolder temp;
+    auto db = SqliteDatabase::open(temp.path() / "registry.db");
+    auto other = SqliteDatabase::open(temp.path() / "registry.db");
+    DeviceRegistry registry(*db);
+    DeviceRegistry seen(*other);
+    ASSERT_TRUE(registry.createKey(user, kKey));
+    ASSERT_TRUE(registry.setValue(user, kKey, L"Volume", platform::dwordValue(5)));
+    EXPECT_EQ(seen.getValue(user, kKey, L"Volume"), platform::dwordValue(5));
+    EXPECT_TRUE(registry.flush());
+}
+
+}  // namespace
+}  // namespace cwx::device
