@@ -1,5 +1,6 @@
 // Window station speed: a synchronous send to another process and back, the title search
-// over 50 windows, and the companion refresh with both companions running.
+// over 50 windows, and the companion refresh with both companions running, also among many
+// other processes that each hold a window, as a fresh start (a new station) meets them.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -135,6 +136,42 @@ void BM_RefreshCompanionsWithBothRunning(benchmark::State& state) {
         state.SkipWithError("a companion missed a refresh");
 }
 BENCHMARK(BM_RefreshCompanionsWithBothRunning)->Unit(benchmark::kMicrosecond);
+
+// What a start of CWXTools pays for the windows of other processes: a fresh station (one that
+// has not met these processes yet) walks the tree for the companion refresh and finds the tray,
+// with both companions running and state.range(0) more processes holding one window each.
+void BM_FreshRefreshAmongProcessesHoldingWindows(benchmark::State& state) {
+    Device device;
+    auto modes = device.root / "fs" / "Program Files" / "CWXTools" / "CWXModes";
+    std::filesystem::create_directories(modes);
+    std::ofstream(modes / "CWXPhone.txt") << "<Calmwise>\r\n\t<DefaultMode : 1>\r\n<\\Calmwise>\r\n";
+    std::ofstream(modes / "CWXMode1.txt") << "<Mode>\r\n\t<Mode Name : Normal>\r\n<\\Mode>\r\n";
+    auto root = device.root;
+    for (auto kind : {cwx::device::CompanionKind::Today, cwx::device::CompanionKind::Tray}) {
+        device.startChild([root, kind](cwx::device::DeviceWindowStation& s) {
+            auto* log = new cwx::device::DeviceLog(root / "state" / "log.jsonl", "bench", [] { return std::string(); });
+            new cwx::device::CompanionStandIn(s, *log, root / "fs", kind);
+        });
+    }
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        device.startChild([i](cwx::device::DeviceWindowStation& s) {
+            (void)s.createWindow(L"Other", L"Window " + std::to_wstring(i), 0, {});
+        });
+    }
+    for (auto _ : state) {
+        auto fresh = cwx::device::DeviceWindowStation::open(device.root / "state");
+        if (!fresh) {
+            state.SkipWithError("the station cannot be opened");
+            break;
+        }
+        cwx::refreshCompanions(*fresh);
+    }
+    cwx::device::DeviceLog log(device.root / "state" / "log.jsonl", "bench", [] { return std::string(); });
+    auto refreshes = log.read().size();
+    if (refreshes != 2 * static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("a companion missed a refresh");
+}
+BENCHMARK(BM_FreshRefreshAmongProcessesHoldingWindows)->Arg(0)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
