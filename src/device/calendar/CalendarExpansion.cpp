@@ -280,9 +280,11 @@ std::optional<std::pair<icalrecurrencetype, icaltimetype>> jumpTowards(icalrecur
 
 // Every start of a recurring appointment in [from, to), and of those under way at `from`, the
 // base one first (whenever it is), without repeats. Each rule step uses one of `stepsLeft`, the
-// calendar's budget; what a series cannot give within its bounds is told to `notes`.
+// calendar's budget, and is counted in reading.steps; what a series cannot give within its
+// bounds is told to `notes` and marks the reading bounded.
 std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, const Slot& base, std::int64_t from,
-                                 std::int64_t to, int& stepsLeft, CalendarZones& zones, CalendarNotes* notes) {
+                                 std::int64_t to, std::int64_t stepsLeft, AppointmentReading& reading,
+                                 CalendarZones& zones, CalendarNotes* notes) {
     std::vector<Slot> slots{base};
     std::set<std::int64_t> seen{deviceSeconds(base.start)};
     bool full = false;
@@ -301,6 +303,8 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p && !full;
          p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype rule = icalproperty_get_rrule(p);
+        if (rule.count > 0)
+            reading.countedSteps += rule.count;
         if (stepsThroughGaps(rule)) {
             cut = true;
             continue;
@@ -312,7 +316,7 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
         if (!steps)
             continue;
         int seriesSteps = kMaxStepsPerSeries;
-        for (;; --seriesSteps, --stepsLeft) {
+        for (;; --seriesSteps, --stepsLeft, ++reading.steps) {
             if (seriesSteps <= 0 || stepsLeft <= 0) {
                 cut = true;
                 break;
@@ -332,6 +336,7 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
         }
         icalrecur_iterator_free(steps);
     }
+    reading.bounded = reading.bounded || cut || full;
     if (notes && (cut || full))
         notes->push_back("the appointment " + uidOf(event) + " repeats beyond what is followed: " +
                          (full ? "only its first " + std::to_string(kMaxOccurrencesPerSeries) + " occurrences are read"
@@ -354,26 +359,16 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
     return slots;
 }
 
-// Whether an override's RECURRENCE-ID names an occurrence of its series: by the instant when
-// both are date-times; by the day when either is an all-day date, each day as written (the
-// RECURRENCE-ID's in its own zone, the occurrence's in the series' zone).
-bool replacesOccurrence(const icaltimetype& id, const icaltimetype& occurrence) {
-    if (!id.is_date && !occurrence.is_date)
-        return deviceSeconds(id) == deviceSeconds(occurrence);
-    return id.year == occurrence.year && id.month == occurrence.month && id.day == occurrence.day;
-}
-
 struct EventSource {
     icalcomponent* event;
     icalcomponent* calendar;
-    std::string key;  // appointmentKey
 };
 
 void collectEvents(icalcomponent* component, std::vector<EventSource>& events) {
     if (icalcomponent_isa(component) == ICAL_VCALENDAR_COMPONENT) {
         for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_VEVENT_COMPONENT); c;
              c = icalcomponent_get_next_component(component, ICAL_VEVENT_COMPONENT))
-            events.push_back({c, component, appointmentKey(c)});
+            events.push_back({c, component});
         return;
     }
     for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_VCALENDAR_COMPONENT); c;
@@ -381,7 +376,141 @@ void collectEvents(icalcomponent* component, std::vector<EventSource>& events) {
         collectEvents(c, events);
 }
 
+OccurrenceMark markOf(const icaltimetype& time) {
+    return {deviceSeconds(time), time.year, time.month, time.day, time.is_date != 0};
+}
+
+// Whether an override's RECURRENCE-ID names an occurrence of its series: by the instant when
+// both are date-times; by the day when either is an all-day date, each day as written (the
+// RECURRENCE-ID's in its own zone, the occurrence's in the series' zone).
+bool replacesOccurrence(const OccurrenceMark& id, const OccurrenceMark& occurrence) {
+    if (!id.isDate && !occurrence.isDate)
+        return id.seconds == occurrence.seconds;
+    return id.year == occurrence.year && id.month == occurrence.month && id.day == occurrence.day;
+}
+
 }  // namespace
+
+std::int64_t calendarStepBudget() { return kMaxStepsPerCalendar; }
+std::int64_t largestReusableCount() { return kMaxStepsPerSeries / 2; }
+
+AppointmentReading readAppointment(icalcomponent* event) {
+    AppointmentReading reading;
+    reading.key = appointmentKey(event);
+    reading.uid = uidOf(event);
+    reading.sequence = icalcomponent_get_sequence(event);
+    reading.stamp = icaltime_convert_to_zone(icalcomponent_get_dtstamp(event), icaltimezone_get_utc_timezone());
+    reading.cancelled = isCancelled(event);
+    reading.isOverride = recurrenceIdOf(event) != nullptr;
+    return reading;
+}
+
+bool takesOccurrences(const AppointmentReading& reading, Recurrences recurrences) {
+    return !reading.cancelled && !(reading.isOverride && recurrences == Recurrences::FirstOnly);
+}
+
+void readReplacedOccurrence(AppointmentReading& reading, icalcomponent* event, icalcomponent* calendar,
+                            CalendarZones& zones, CalendarNotes* notes) {
+    icalproperty* id = recurrenceIdOf(event);
+    if (!id)
+        return;
+    zones.setNotes(notes);
+    icaltimetype time = withZone(icalproperty_get_recurrenceid(id), id, calendar, zones);
+    if (!icaltime_is_null_time(time)) {
+        reading.replaces = true;
+        reading.replaced = markOf(time);
+    }
+}
+
+void readOccurrences(AppointmentReading& reading, icalcomponent* event, icalcomponent* calendar, std::int64_t from,
+                     std::int64_t to, Recurrences recurrences, std::int64_t stepsLeft, CalendarZones& zones,
+                     CalendarNotes* notes) {
+    zones.setNotes(notes);
+    reading.from = from;
+    reading.to = to;
+    icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+    if (!dtstart)
+        return;
+    icaltimetype start = withZone(icalproperty_get_dtstart(dtstart), dtstart, calendar, zones);
+    if (icaltime_is_null_time(start))
+        return;
+    Slot base{start, baseLength(event, start, calendar, zones)};
+
+    std::vector<Slot> slots{base};
+    if (recurrences == Recurrences::Expand && !reading.isOverride) {
+        slots = recurringSlots(event, calendar, base, from, to, stepsLeft, reading, zones, notes);
+        std::erase_if(slots, [&](const Slot& slot) { return isExcluded(event, calendar, slot.start, zones); });
+    }
+    reading.read = true;
+    reading.busyStatus = busyStatusOf(event);
+    reading.categories = categoriesOf(event);
+    const char* text = icalcomponent_get_summary(event);
+    reading.summary = fromUtf8(text ? text : "");
+    for (const Slot& slot : slots) {
+        auto [begin, end] = localSpan(slot);
+        // Only what starts in the span or is under way at its beginning is kept: the rest is
+        // never asked for. (A local end can lie before the local start where the clocks go back.)
+        if ((begin < from && end < from) || begin >= to)
+            continue;
+        reading.occurrences.push_back({begin, end, markOf(slot.start)});
+    }
+}
+
+std::vector<bool> outdatedCopies(const std::vector<const AppointmentReading*>& readings) {
+    // Of the copies of one appointment (UID, RECURRENCE-ID) only the latest version counts: the
+    // highest SEQUENCE, then the latest DTSTAMP, then the last in the file.
+    auto newer = [](const AppointmentReading& current, const AppointmentReading& candidate) {
+        if (current.sequence != candidate.sequence)
+            return candidate.sequence > current.sequence;
+        return icaltime_compare(candidate.stamp, current.stamp) >= 0;
+    };
+    std::unordered_map<std::string_view, std::size_t> latest;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        if (readings[i]->key.empty())
+            continue;
+        auto [at, fresh] = latest.try_emplace(readings[i]->key, i);
+        if (!fresh && newer(*readings[at->second], *readings[i]))
+            at->second = i;
+    }
+    std::vector<bool> outdated(readings.size(), false);
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        outdated[i] = !readings[i]->key.empty() && latest.at(readings[i]->key) != i;
+    return outdated;
+}
+
+std::vector<CalendarOccurrence> combineAppointments(const std::vector<const AppointmentReading*>& readings,
+                                                    const std::vector<bool>& outdated, std::int64_t from,
+                                                    std::int64_t to, Recurrences recurrences, Span span) {
+    // Occurrences that a VEVENT with a RECURRENCE-ID replaces (moves or cancels), by UID.
+    std::unordered_map<std::string_view, std::vector<OccurrenceMark>> replaced;
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        if (readings[i]->isOverride && readings[i]->replaces && !outdated[i])
+            replaced[readings[i]->uid].push_back(readings[i]->replaced);
+
+    std::vector<CalendarOccurrence> out;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const AppointmentReading& reading = *readings[i];
+        if (outdated[i] || !takesOccurrences(reading, recurrences) || !reading.read)
+            continue;
+        const std::vector<OccurrenceMark>* ids = nullptr;
+        if (recurrences == Recurrences::Expand && !reading.isOverride)
+            if (auto found = replaced.find(reading.uid); found != replaced.end())
+                ids = &found->second;
+        for (const auto& occurrence : reading.occurrences) {
+            const bool inSpan = span == Span::Starting ? occurrence.begin >= from : occurrence.end >= from;
+            if (!inSpan || occurrence.begin >= to)
+                continue;
+            if (ids && std::any_of(ids->begin(), ids->end(), [&](const OccurrenceMark& id) {
+                    return replacesOccurrence(id, occurrence.start);
+                }))
+                continue;
+            out.push_back({platform::Appointment{fromCivilSeconds(occurrence.begin), fromCivilSeconds(occurrence.end),
+                                                 reading.busyStatus, reading.categories},
+                           reading.summary});
+        }
+    }
+    return out;
+}
 
 std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int64_t from, std::int64_t to,
                                                    Recurrences recurrences, Span span, CalendarNotes* notes) {
@@ -389,77 +518,28 @@ std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int
     collectEvents(root, events);
     CalendarZones zones(notes);
 
-    // Of the copies of one appointment (UID, RECURRENCE-ID) only the latest version counts.
-    std::unordered_map<std::string, icalcomponent*> latest;
-    for (const auto& [event, calendar, key] : events) {
-        if (key.empty())
-            continue;
-        auto [at, fresh] = latest.try_emplace(key, event);
-        if (!fresh && isNewerVersion(at->second, event))
-            at->second = event;
-    }
-    auto outdated = [&](const EventSource& source) {
-        return !source.key.empty() && latest.at(source.key) != source.event;
-    };
+    std::vector<AppointmentReading> readings;
+    readings.reserve(events.size());
+    for (const auto& source : events)
+        readings.push_back(readAppointment(source.event));
+    std::vector<const AppointmentReading*> inOrder;
+    inOrder.reserve(readings.size());
+    for (const auto& reading : readings)
+        inOrder.push_back(&reading);
+    const std::vector<bool> outdated = outdatedCopies(inOrder);
 
-    // Occurrences that a VEVENT with a RECURRENCE-ID replaces (moves or cancels), by UID.
-    std::unordered_map<std::string, std::vector<icaltimetype>> replaced;
-    for (const EventSource& source : events) {
-        if (icalproperty* id = recurrenceIdOf(source.event); id && !outdated(source)) {
-            icaltimetype time = withZone(icalproperty_get_recurrenceid(id), id, source.calendar, zones);
-            if (!icaltime_is_null_time(time))
-                replaced[uidOf(source.event)].push_back(time);
-        }
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (readings[i].isOverride && !outdated[i])
+            readReplacedOccurrence(readings[i], events[i].event, events[i].calendar, zones, notes);
+    std::int64_t stepsLeft = kMaxStepsPerCalendar;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (outdated[i] || !takesOccurrences(readings[i], recurrences))
+            continue;
+        readOccurrences(readings[i], events[i].event, events[i].calendar, from, to, recurrences, stepsLeft, zones,
+                        notes);
+        stepsLeft -= readings[i].steps;
     }
-
-    std::vector<CalendarOccurrence> out;
-    int stepsLeft = kMaxStepsPerCalendar;
-    for (const EventSource& source : events) {
-        icalcomponent* event = source.event;
-        icalcomponent* calendar = source.calendar;
-        bool isOverride = recurrenceIdOf(event) != nullptr;
-        if (isCancelled(event) || (isOverride && recurrences == Recurrences::FirstOnly) || outdated(source))
-            continue;
-        icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
-        if (!dtstart)
-            continue;
-        icaltimetype start = withZone(icalproperty_get_dtstart(dtstart), dtstart, calendar, zones);
-        if (icaltime_is_null_time(start))
-            continue;
-        Slot base{start, baseLength(event, start, calendar, zones)};
-
-        std::vector<Slot> slots{base};
-        if (recurrences == Recurrences::Expand && !isOverride) {
-            slots = recurringSlots(event, calendar, base, from, to, stepsLeft, zones, notes);
-            auto found = replaced.find(uidOf(event));
-            std::erase_if(slots, [&](const Slot& slot) {
-                if (isExcluded(event, calendar, slot.start, zones))
-                    return true;
-                if (found == replaced.end())
-                    return false;
-                return std::any_of(found->second.begin(), found->second.end(),
-                                   [&](const icaltimetype& id) { return replacesOccurrence(id, slot.start); });
-            });
-        }
-        // The texts are read once per appointment, and only for one that falls in the span.
-        std::optional<platform::Appointment> shape;
-        std::wstring summary;
-        for (const Slot& slot : slots) {
-            auto [begin, end] = localSpan(slot);
-            const bool inSpan = span == Span::Starting ? begin >= from : end >= from;
-            if (!inSpan || begin >= to)
-                continue;
-            if (!shape) {
-                shape = platform::Appointment{{}, {}, busyStatusOf(event), categoriesOf(event)};
-                const char* text = icalcomponent_get_summary(event);
-                summary = fromUtf8(text ? text : "");
-            }
-            out.push_back({platform::Appointment{fromCivilSeconds(begin), fromCivilSeconds(end), shape->busyStatus,
-                                                 shape->categories},
-                           summary});
-        }
-    }
-    return out;
+    return combineAppointments(inOrder, outdated, from, to, recurrences, span);
 }
 
 }  // namespace cwx::device

@@ -24,6 +24,8 @@ class CalendarZones {
 public:
     // notes may be null.
     explicit CalendarZones(CalendarNotes* notes) : notes_(notes) {}
+    // Where the notes of the following lookups go (each name is still told once).
+    void setNotes(CalendarNotes* notes) { notes_ = notes; }
 
     // nullptr: unknown (read as floating).
     [[nodiscard]] icaltimezone* zone(icalcomponent* calendar, const char* tzid);
