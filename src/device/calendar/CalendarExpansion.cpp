@@ -478,7 +478,7 @@ std::vector<bool> outdatedCopies(const std::vector<const AppointmentReading*>& r
     return outdated;
 }
 
-std::vector<CalendarOccurrence> combineAppointments(const std::vector<const AppointmentReading*>& readings,
+std::vector<CombinedOccurrence> combineAppointments(const std::vector<const AppointmentReading*>& readings,
                                                     const std::vector<bool>& outdated, std::int64_t from,
                                                     std::int64_t to, Recurrences recurrences, Span span) {
     // Occurrences that a VEVENT with a RECURRENCE-ID replaces (moves or cancels), by UID.
@@ -487,7 +487,7 @@ std::vector<CalendarOccurrence> combineAppointments(const std::vector<const Appo
         if (readings[i]->isOverride && readings[i]->replaces && !outdated[i])
             replaced[readings[i]->uid].push_back(readings[i]->replaced);
 
-    std::vector<CalendarOccurrence> out;
+    std::vector<CombinedOccurrence> out;
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const AppointmentReading& reading = *readings[i];
         if (outdated[i] || !takesOccurrences(reading, recurrences) || !reading.read)
@@ -504,12 +504,36 @@ std::vector<CalendarOccurrence> combineAppointments(const std::vector<const Appo
                     return replacesOccurrence(id, occurrence.start);
                 }))
                 continue;
-            out.push_back({platform::Appointment{fromCivilSeconds(occurrence.begin), fromCivilSeconds(occurrence.end),
-                                                 reading.busyStatus, reading.categories},
-                           reading.summary});
+            out.push_back({occurrence.begin, occurrence.end, std::uint32_t(i)});
         }
     }
     return out;
+}
+
+std::vector<CalendarOccurrence> inStartOrder(std::vector<CalendarOccurrence> occurrences) {
+    // Sorted by keys computed once, then moved into place: occurrences carry texts.
+    struct Key {
+        std::int64_t start, end;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(occurrences.size());
+    for (std::size_t i = 0; i < occurrences.size(); ++i)
+        keys.push_back({civilSeconds(occurrences[i].appointment.start), civilSeconds(occurrences[i].appointment.end), i});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.start, a.end, a.index) < std::tie(b.start, b.end, b.index);
+    });
+    std::vector<CalendarOccurrence> sorted;
+    sorted.reserve(occurrences.size());
+    for (const Key& key : keys)
+        sorted.push_back(std::move(occurrences[key.index]));
+    return sorted;
+}
+
+void sortByStart(std::vector<CombinedOccurrence>& occurrences) {
+    std::stable_sort(occurrences.begin(), occurrences.end(), [](const CombinedOccurrence& a, const CombinedOccurrence& b) {
+        return std::tie(a.begin, a.end) < std::tie(b.begin, b.end);
+    });
 }
 
 std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int64_t from, std::int64_t to,
@@ -539,7 +563,14 @@ std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int
                         notes);
         stepsLeft -= readings[i].steps;
     }
-    return combineAppointments(inOrder, outdated, from, to, recurrences, span);
+    std::vector<CalendarOccurrence> out;
+    for (const auto& occurrence : combineAppointments(inOrder, outdated, from, to, recurrences, span)) {
+        const AppointmentReading& reading = readings[occurrence.appointment];
+        out.push_back({platform::Appointment{fromCivilSeconds(occurrence.begin), fromCivilSeconds(occurrence.end),
+                                             reading.busyStatus, reading.categories},
+                       reading.summary});
+    }
+    return out;
 }
 
 }  // namespace cwx::device

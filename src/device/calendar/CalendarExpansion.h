@@ -83,10 +83,20 @@ void readOccurrences(AppointmentReading& reading, icalcomponent* event, icalcomp
 // Which of the readings (in file order) are outdated copies: a later version of the same
 // appointment (UID and RECURRENCE-ID) exists.
 [[nodiscard]] std::vector<bool> outdatedCopies(const std::vector<const AppointmentReading*>& readings);
+// An occurrence the calendar gives: civil seconds of device local time, and the place of its
+// appointment among the readings.
+struct CombinedOccurrence {
+    std::int64_t begin = 0, end = 0;
+    std::uint32_t appointment = 0;
+};
 // The occurrences of readings in file order over [from, to) as `span` says, unsorted: those of
 // the latest copies whose occurrences were read, less the occurrences that overrides replace.
-[[nodiscard]] std::vector<CalendarOccurrence> combineAppointments(const std::vector<const AppointmentReading*>& readings,
+[[nodiscard]] std::vector<CombinedOccurrence> combineAppointments(const std::vector<const AppointmentReading*>& readings,
                                                                   const std::vector<bool>& outdated, std::int64_t from,
                                                                   std::int64_t to, Recurrences recurrences, Span span);
+
+// The occurrences by ascending start, then end, then their order in `occurrences`.
+[[nodiscard]] std::vector<CalendarOccurrence> inStartOrder(std::vector<CalendarOccurrence> occurrences);
+void sortByStart(std::vector<CombinedOccurrence>& occurrences);
 
 }  // namespace cwx::device

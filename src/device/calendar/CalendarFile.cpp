@@ -211,24 +211,8 @@ bool CalendarFile::save(const fs::path& file) const {
 
 std::vector<CalendarOccurrence> CalendarFile::occurrences(const platform::LocalTime& from, const platform::LocalTime& to,
                                                           Recurrences recurrences, Span span, CalendarNotes* notes) const {
-    auto out = expandAppointments(root_->component, civilSeconds(from), civilSeconds(to), recurrences, span, notes);
-    // Sorted by keys computed once, then moved into place: occurrences carry texts.
-    struct Key {
-        std::int64_t start, end;
-        std::size_t index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i)
-        keys.push_back({civilSeconds(out[i].appointment.start), civilSeconds(out[i].appointment.end), i});
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return std::tie(a.start, a.end, a.index) < std::tie(b.start, b.end, b.index);
-    });
-    std::vector<CalendarOccurrence> sorted;
-    sorted.reserve(out.size());
-    for (const Key& key : keys)
-        sorted.push_back(std::move(out[key.index]));
-    return sorted;
+    return inStartOrder(
+        expandAppointments(root_->component, civilSeconds(from), civilSeconds(to), recurrences, span, notes));
 }
 
 bool CalendarFile::add(const NewAppointment& appointment) {

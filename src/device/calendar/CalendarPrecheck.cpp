@@ -47,7 +47,8 @@ std::string_view trimmedName(std::string_view name) {
 // The component a BEGIN or END line names: the value after the first ":" outside quotes, also
 // when the line carries parameters ("END;X=1:VEVENT"), as the parser reads it.
 std::optional<std::string_view> componentMarker(std::string_view line, std::string_view word) {
-    if (!startsWithWord(line, word) || line.size() == word.size() || (line[word.size()] != ':' && line[word.size()] != ';'))
+    // Most lines are properties: their first letter already tells.
+    if (line.empty() || (line.front() | 0x20) != (word.front() | 0x20) || !startsWithWord(line, word) || line.size() == word.size() || (line[word.size()] != ':' && line[word.size()] != ';'))
         return std::nullopt;
     bool quoted = false;
     for (std::size_t i = word.size(); i < line.size(); ++i) {
@@ -63,7 +64,85 @@ bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// The name of a component line written plainly, "BEGIN:VEVENT": the word, a colon and a name of
+// capitals, digits and "-"; nullopt otherwise.
+std::optional<std::string_view> plainMarker(std::string_view line, std::string_view word) {
+    if (line.size() <= word.size() + 1 || line.substr(0, word.size()) != word || line[word.size()] != ':')
+        return std::nullopt;
+    std::string_view name = line.substr(word.size() + 1);
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+            return std::nullopt;
+    return name;
+}
+
 }  // namespace
+
+std::optional<std::vector<CalendarParts>> splitCalendars(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    std::vector<CalendarParts> calendars;
+    std::vector<std::string_view> open;  // the components the line is in, innermost last
+    std::size_t blockStart = 0;          // where the VEVENT or VTIMEZONE being read began
+    bool inEvent = false, inZone = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // One physical line; folded lines (starting with a blank) go with the line before.
+        std::size_t newline = text.find('\n', at);
+        std::size_t next = newline == std::string_view::npos ? text.size() : newline + 1;
+        const std::string_view physical = text.substr(at, next - at);
+        const std::string_view line = withoutLineEnd(physical);
+        const bool folded = !line.empty() && (line.front() == ' ' || line.front() == '\t');
+        const std::size_t lineStart = at;
+        at = next;
+        if (!folded && (componentMarker(line, "BEGIN") || componentMarker(line, "END"))) {
+            const bool continued = at < text.size() && (text[at] == ' ' || text[at] == '\t');
+            auto begun = plainMarker(line, "BEGIN");
+            auto ended = plainMarker(line, "END");
+            if (continued || (!begun && !ended))
+                return std::nullopt;
+            if (begun) {
+                if (*begun == "VCALENDAR" && !open.empty())
+                    return std::nullopt;
+                if (*begun == "VCALENDAR")
+                    calendars.push_back({});
+                open.push_back(*begun);
+                if (open.size() == 2) {
+                    inEvent = *begun == "VEVENT";
+                    inZone = *begun == "VTIMEZONE";
+                    blockStart = lineStart;
+                }
+            } else {
+                if (open.empty() || open.back() != *ended)
+                    return std::nullopt;
+                open.pop_back();
+                if (open.size() == 1) {
+                    const std::string_view block = text.substr(blockStart, at - blockStart);
+                    if (inEvent)
+                        calendars.back().events.push_back(block);
+                    else if (inZone)
+                        calendars.back().context += block;
+                    inEvent = inZone = false;
+                    continue;
+                }
+            }
+        }
+        if (open.empty() && !(componentMarker(line, "END") && !folded)) {
+            if (line.find_first_not_of(" \t") != std::string_view::npos)
+                return std::nullopt;  // precheckCalendar takes only blank lines between calendars
+            continue;
+        }
+        // The calendar's own lines (with its BEGIN and END) make its context.
+        if (open.size() <= 1)
+            calendars.back().context += physical;
+    }
+    if (!open.empty())
+        return std::nullopt;
+    for (auto& calendar : calendars)
+        if (!calendar.context.empty() && calendar.context.back() != '\n')
+            calendar.context += "\r\n";
+    return calendars;
+}
 
 std::optional<std::string> precheckCalendar(std::string_view text) {
     if (text.size() > Limits::maxBytes)

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cwx::device {
 
@@ -22,5 +23,20 @@ struct CalendarLimits {
 // close each component with its own END line, and stay within CalendarLimits. nullopt when the text
 // may be parsed; otherwise why not, as a sentence for the user.
 [[nodiscard]] std::optional<std::string> precheckCalendar(std::string_view text);
+
+// One calendar of a text, split so that its appointments can be parsed one at a time.
+struct CalendarParts {
+    // The calendar without its components other than time zones: its own properties and its
+    // VTIMEZONEs between its BEGIN and END lines.
+    std::string context;
+    // Each VEVENT directly in the calendar, from its BEGIN line to its END line, in file order.
+    std::vector<std::string_view> events;
+};
+
+// The calendars of a text that precheckCalendar accepts, in order; the views point into `text`.
+// nullopt when a component line is written in a form the split does not take apart (not
+// "BEGIN:NAME" or "END:NAME" on one line in capitals, or a calendar within a calendar): such a
+// text is parsed whole.
+[[nodiscard]] std::optional<std::vector<CalendarParts>> splitCalendars(std::string_view text);
 
 }  // namespace cwx::device

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kModuleName = "cwx_calendar_reader.so";
 
 struct Module {
-    ReadOccurrencesEntry entry = nullptr;
+    ReadCalendarEntry entry = nullptr;
     std::string problem;  // why there is no entry
 };
 
@@ -28,27 +28,26 @@ Module openModule() {
         const char* problem = ::dlerror();
         return {nullptr, std::string("the calendar reader cannot be opened: ") + (problem ? problem : module.string())};
     }
-    auto entry = reinterpret_cast<ReadOccurrencesEntry>(::dlsym(handle, kReadOccurrencesEntry));
+    auto entry = reinterpret_cast<ReadCalendarEntry>(::dlsym(handle, kReadCalendarEntry));
     if (!entry)
-        return {nullptr, "the calendar reader has no entry " + std::string(kReadOccurrencesEntry)};
+        return {nullptr, "the calendar reader has no entry " + std::string(kReadCalendarEntry)};
     return {entry, {}};
 }
 
 }  // namespace
 
-std::optional<std::vector<CalendarOccurrence>> readCalendarOccurrences(
-    const std::filesystem::path& file, const platform::LocalTime& from, const platform::LocalTime& to,
-    Recurrences recurrences, Span span, std::string& why, CalendarNotes& notes) {
+std::optional<CalendarReading> readCalendar(const std::filesystem::path& file, Recurrences recurrences,
+                                            std::int64_t from, std::int64_t to, std::string& why) {
     // One process-wide module, as the process has one program image.
     static const Module module = openModule();
     if (!module.entry) {
         why = module.problem;
         return std::nullopt;
     }
-    std::vector<CalendarOccurrence> out;
-    bool read = module.entry(file, from, to, recurrences, span, out, why, notes);
-    // Parsing a large calendar takes tens of megabytes that are free again now; hand them back,
-    // so that the resident watcher returns to its resting size after every re-read.
+    CalendarReading out;
+    bool read = module.entry(file, recurrences, from, to, out, why);
+    // Reading a large calendar takes megabytes that are free again now; hand them back, so that
+    // the resident watcher returns to its resting size after every re-read.
     ::malloc_trim(0);
     if (!read)
         return std::nullopt;

@@ -1,16 +1,15 @@
 // The one entry of the calendar reader module (cwx_calendar_reader.so); see CalendarReader.h.
+#include "device/calendar/CalendarAppointmentReader.h"
 #include "device/calendar/CalendarReader.h"
 
-extern "C" __attribute__((visibility("default"))) bool cwx_calendar_read_occurrences(
-    const std::filesystem::path& file, const cwx::platform::LocalTime& from, const cwx::platform::LocalTime& to,
-    cwx::device::Recurrences recurrences, cwx::device::Span span, std::vector<cwx::device::CalendarOccurrence>& out,
-    std::string& why, cwx::device::CalendarNotes& notes) noexcept {
+extern "C" __attribute__((visibility("default"))) bool cwx_calendar_read(const std::filesystem::path& file,
+                                                                         cwx::device::Recurrences recurrences,
+                                                                         std::int64_t from, std::int64_t to,
+                                                                         cwx::device::CalendarReading& out,
+                                                                         std::string& why) noexcept {
     try {
-        auto calendar = cwx::device::CalendarFile::load(file, &why);
-        if (!calendar)
-            return false;
-        out = calendar->occurrences(from, to, recurrences, span, &notes);
-        return true;
+        return cwx::device::readCalendarByAppointments(file, cwx::device::keptAppointmentsPath(file, recurrences), from,
+                                                       to, recurrences, cwx::device::Span::Overlapping, out, why);
     } catch (...) {
         why = "the calendar could not be read";
         return false;
@@ -18,4 +17,4 @@ extern "C" __attribute__((visibility("default"))) bool cwx_calendar_read_occurre
 }
 
 // Checked here so that the entry and the loader cannot drift apart.
-static_assert(std::is_same_v<decltype(&cwx_calendar_read_occurrences), cwx::device::ReadOccurrencesEntry>);
+static_assert(std::is_same_v<decltype(&cwx_calendar_read), cwx::device::ReadCalendarEntry>);

@@ -36,7 +36,7 @@ struct CalendarReading {
     CalendarNotes notes;
     std::vector<std::wstring> texts;
     // The occurrences, by start then end, as raw records (read from disk without a copy).
-    std::unique_ptr<char[]> storage;
+    std::shared_ptr<char[]> storage;
     const char* records = nullptr;
     std::size_t count = 0;
 

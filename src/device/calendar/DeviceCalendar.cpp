@@ -81,17 +81,15 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
     if (!lastReading_ && version)
         lastReading_ = loadCalendarReading(file_, versionText, recurrences, searchFrom, searchTo);
     if (!lastReading_) {
-        // The parsed file is large and stays in the reader; only the answer comes back.
+        // The reader parses only what changed since the last reading; only the answer comes back.
         std::string why;
-        CalendarNotes notes;
-        const std::int64_t readTo = searchTo + kReadAhead;
-        auto occurrences = readCalendarOccurrences(file_, fromCivilSeconds(searchFrom), fromCivilSeconds(readTo),
-                                                   recurrences, Span::Overlapping, why, notes);
-        if (!occurrences) {
+        auto reading = readCalendar(file_, recurrences, searchFrom, searchTo + kReadAhead, why);
+        if (!reading) {
             report("calendar.unreadable", why);
             return std::nullopt;
         }
-        lastReading_ = makeCalendarReading(versionText, recurrences, searchFrom, readTo, std::move(notes), *occurrences);
+        reading->version = versionText;
+        lastReading_ = std::move(reading);
         if (version)
             keepCalendarReading(file_, *lastReading_);
     }

@@ -30,9 +30,10 @@ namespace cwx::device {
 // and modification time): the searches of one role (the wake-up asks twice) cost one parse, and
 // no parsed calendar is held between searches. Across processes, what a parse found over a
 // search's span and five weeks more is kept beside the file (CalendarSearchCache): the next
-// search of the same version within that span reads it instead of parsing the file again. A file that cannot be read, and what a reading could
-// not take in full (a zone not found, a series followed only in part), are told to the device
-// log once per version of the file.
+// search of the same version within that span reads it instead of parsing the file again; a
+// new version parses only its new or changed appointments (readCalendarByAppointments). A file
+// that cannot be read, and what a reading could not take in full (a zone not found, a series
+// followed only in part), are told to the device log once per version of the file.
 //
 // Change notifications come from a watch on the file in the process's message loop: each
 // batch of changes (a rename into place, a write, a removal) posts one WM_DBNOTIFICATION

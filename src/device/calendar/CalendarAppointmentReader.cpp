@@ -1,0 +1,475 @@
+#include "device/calendar/CalendarAppointmentReader.h"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "device/calendar/CalendarCacheFile.h"
+#include "device/calendar/CalendarPrecheck.h"
+#include "device/calendar/CalendarZones.h"
+#include "device/core/CivilTime.h"
+
+namespace cwx::device {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[] = "cwx calendar appointments 1\n";
+// A kept file larger than this is neither read nor written.
+constexpr std::uintmax_t kMaxBytes = 256u * 1024 * 1024;
+// Appointments are read this much beyond the searched span, so that the searches of the
+// following days find them read.
+constexpr std::int64_t kReadFurther = 31LL * 86400;
+
+// Kept readings are named by their appointment's text and their calendar's context (see
+// CalendarParts), both kept with them, so that only the same text finds a reading.
+struct Name {
+    std::uint32_t context = 0;  // place in the kept contexts
+    std::string_view event;
+    std::size_t hash = 0;       // of both, see named()
+    bool operator==(const Name& other) const { return context == other.context && event == other.event; }
+};
+Name named(std::uint32_t context, std::string_view event) {
+    return {context, event, std::hash<std::string_view>()(event) ^ (std::size_t(context) * 0x9E3779B97F4A7C15ull)};
+}
+struct NameHash {
+    std::size_t operator()(const Name& name) const noexcept { return name.hash; }
+};
+struct Kept {
+    CacheBytes bytes;  // what the views point into
+    std::vector<std::string_view> contexts;
+    struct Entry {
+        std::string_view body;  // the reading, read when it is used
+        bool taken = false;     // read for the appointment that has its text
+    };
+    std::unordered_map<Name, Entry, NameHash> readings;
+};
+
+// Device local times depend on the device's zone: a kept reading is of one zone.
+std::string deviceZone() {
+    const char* zone = std::getenv("TZ");
+    return zone ? std::string("TZ=") + zone : std::string("system zone");
+}
+
+// An occurrence as kept: fixed fields without padding.
+struct OccurrenceRecord {
+    std::int64_t begin, end, seconds;
+    std::int32_t year, month, day, isDate;
+};
+static_assert(sizeof(OccurrenceRecord) == 40);
+
+void writeNotes(CacheWriter& writer, const CalendarNotes& notes) {
+    writer.number(std::int64_t(notes.size()));
+    for (const auto& note : notes)
+        writer.text(note);
+}
+
+bool readNotes(CacheReader& reader, CalendarNotes& notes) {
+    std::int64_t count = 0;
+    if (!reader.count(count, sizeof(std::int64_t)))
+        return false;
+    notes.resize(std::size_t(count));
+    for (auto& note : notes)
+        if (!reader.text(note))
+            return false;
+    return true;
+}
+
+void writeMark(CacheWriter& writer, const OccurrenceMark& mark) {
+    for (std::int64_t value : {mark.seconds, std::int64_t(mark.year), std::int64_t(mark.month), std::int64_t(mark.day),
+                               std::int64_t(mark.isDate)})
+        writer.number(value);
+}
+
+bool readMark(CacheReader& reader, OccurrenceMark& mark) {
+    std::int64_t values[5];
+    if (!reader.raw(values, 5))
+        return false;
+    mark = {values[0], std::int32_t(values[1]), std::int32_t(values[2]), std::int32_t(values[3]), values[4] != 0};
+    return true;
+}
+
+void writeBody(CacheWriter& writer, const AppointmentReading& reading) {
+    writer.text(reading.key);
+    writer.text(reading.uid);
+    writer.number(reading.sequence);
+    const icaltimetype& stamp = reading.stamp;
+    for (int value : {stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, stamp.is_date,
+                      stamp.zone ? 1 : 0})
+        writer.number(value);
+    writer.number(int(reading.cancelled) | int(reading.isOverride) << 1 | int(reading.replaces) << 2 |
+                  int(reading.read) << 3 | int(reading.bounded) << 4);
+    writeMark(writer, reading.replaced);
+    writeNotes(writer, reading.replacedNotes);
+    writer.number(std::int64_t(reading.occurrences.size()));
+    for (const auto& o : reading.occurrences) {
+        const OccurrenceRecord record{o.begin,       o.end,        o.start.seconds,          o.start.year,
+                                      o.start.month, o.start.day, std::int32_t(o.start.isDate)};
+        writer.raw(&record, 1);
+    }
+    writer.number(reading.steps);
+    writer.number(reading.countedSteps);
+    writeNotes(writer, reading.notes);
+    writer.number(reading.busyStatus);
+    writer.wideText(reading.categories);
+    writer.wideText(reading.summary);
+    writer.number(reading.from);
+    writer.number(reading.to);
+}
+
+bool readBody(CacheReader& reader, AppointmentReading& reading) {
+    std::int64_t sequence = 0, stamp[8], flags = 0, count = 0, busy = 0;
+    if (!reader.text(reading.key) || !reader.text(reading.uid) ||
+        !reader.number(sequence) || !reader.raw(stamp, 8) || !reader.number(flags) || !readMark(reader, reading.replaced) ||
+        !readNotes(reader, reading.replacedNotes) || !reader.count(count, sizeof(OccurrenceRecord)))
+        return false;
+    reading.sequence = std::int32_t(sequence);
+    icaltimetype& time = reading.stamp;
+    time = icaltime_null_time();
+    time.year = int(stamp[0]);
+    time.month = int(stamp[1]);
+    time.day = int(stamp[2]);
+    time.hour = int(stamp[3]);
+    time.minute = int(stamp[4]);
+    time.second = int(stamp[5]);
+    time.is_date = int(stamp[6]);
+    time.zone = stamp[7] ? icaltimezone_get_utc_timezone() : nullptr;
+    reading.cancelled = flags & 1;
+    reading.isOverride = flags & 2;
+    reading.replaces = flags & 4;
+    reading.read = flags & 8;
+    reading.bounded = flags & 16;
+    reading.occurrences.resize(std::size_t(count));
+    for (auto& o : reading.occurrences) {
+        OccurrenceRecord record{};
+        if (!reader.raw(&record, 1))
+            return false;
+        o = {record.begin, record.end, {record.seconds, record.year, record.month, record.day, record.isDate != 0}};
+    }
+    if (!reader.number(reading.steps) || !reader.number(reading.countedSteps) || !readNotes(reader, reading.notes) ||
+        !reader.number(busy) || !reader.wideText(reading.categories) || !reader.wideText(reading.summary) ||
+        !reader.number(reading.from) || !reader.number(reading.to))
+        return false;
+    reading.busyStatus = std::int32_t(busy);
+    return reader.atEnd();
+}
+
+Kept loadKept(const fs::path& path) {
+    Kept kept;
+    auto bytes = loadCacheFile(path, kMagic, kMaxBytes);
+    if (!bytes)
+        return kept;
+    CacheReader reader(bytes->content);
+    std::string zone;
+    std::int64_t count = 0;
+    if (!reader.text(zone) || zone != deviceZone() || !reader.count(count, sizeof(std::int64_t)))
+        return kept;
+    kept.contexts.resize(std::size_t(count));
+    for (auto& context : kept.contexts)
+        if (!reader.view(context))
+            return {};
+    if (!reader.count(count, sizeof(std::int64_t)))
+        return {};
+    kept.readings.reserve(std::size_t(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::int64_t context = 0;
+        std::string_view event, body;
+        if (!reader.number(context) || context < 0 || std::uint64_t(context) >= kept.contexts.size() ||
+            !reader.view(event) || !reader.view(body))
+            return {};
+        kept.readings.insert_or_assign(named(std::uint32_t(context), event), Kept::Entry{body});
+    }
+    if (!reader.atEnd())
+        return {};
+    kept.bytes = std::move(*bytes);
+    return kept;
+}
+
+void keep(const fs::path& path, const std::vector<std::string_view>& contexts,
+          const std::vector<std::pair<Name, const AppointmentReading*>>& readings) {
+    keepCacheFile(path, kMagic, kMaxBytes, [&](CacheWriter& writer) {
+        writer.text(deviceZone());
+        writer.number(std::int64_t(contexts.size()));
+        for (auto context : contexts)
+            writer.text(context);
+        writer.number(std::int64_t(readings.size()));
+        CacheWriter body;
+        for (const auto& [name, reading] : readings) {
+            writer.number(name.context);
+            writer.text(name.event);
+            body.clear();
+            writeBody(body, *reading);
+            writer.text(body.bytes());
+        }
+    });
+}
+
+// Whether a reading made over a wider span stands for one of a narrower span: no bound of its
+// series was met, and none of its rules is counted so far that, followed from its start, it
+// could meet one.
+bool standsForNarrowerSpans(const AppointmentReading& reading) {
+    return !reading.bounded && reading.countedSteps <= largestReusableCount();
+}
+
+bool serves(const AppointmentReading& reading, Recurrences recurrences, std::int64_t from, std::int64_t to) {
+    if (!takesOccurrences(reading, recurrences))
+        return true;
+    if (reading.from > from || reading.to < to)
+        return false;
+    return (reading.from == from && reading.to == to) || standsForNarrowerSpans(reading);
+}
+
+struct ComponentFree {
+    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentFree>;
+
+Component parseComponent(std::string_view text, icalcomponent_kind kind) {
+    std::string copy(text);
+    Component component(icalparser_parse_string(copy.c_str()));
+    if (component && icalcomponent_isa(component.get()) != kind)
+        component.reset();
+    return component;
+}
+
+// Reads one appointment over [from, to) with the calendar's whole budget of steps.
+AppointmentReading readOne(icalcomponent* event, icalcomponent* calendar, std::int64_t from, std::int64_t to,
+                           Recurrences recurrences) {
+    AppointmentReading reading = readAppointment(event);
+    CalendarZones zones(nullptr);
+    if (reading.isOverride)
+        readReplacedOccurrence(reading, event, calendar, zones, &reading.replacedNotes);
+    if (takesOccurrences(reading, recurrences))
+        readOccurrences(reading, event, calendar, from, to, recurrences, calendarStepBudget(), zones, &reading.notes);
+    return reading;
+}
+
+bool readWhole(std::string_view text, std::int64_t from, std::int64_t to, Recurrences recurrences, Span span,
+               CalendarReading& out, std::string& why) {
+    auto calendar = CalendarFile::parse(text, &why);
+    if (!calendar)
+        return false;
+    CalendarNotes notes;
+    auto occurrences =
+        calendar->occurrences(fromCivilSeconds(from), fromCivilSeconds(to), recurrences, span, &notes);
+    out = makeCalendarReading({}, recurrences, from, to, std::move(notes), occurrences);
+    return true;
+}
+
+// The reading of the combined occurrences, in start order, texts each once.
+CalendarReading readingOf(const std::vector<const AppointmentReading*>& readings,
+                          std::vector<CombinedOccurrence> occurrences, Recurrences recurrences, std::int64_t from,
+                          std::int64_t to, CalendarNotes notes) {
+    sortByStart(occurrences);
+    CalendarReading reading{{}, recurrences, from, to, std::move(notes), {}, {}, nullptr, 0};
+    std::unordered_map<std::wstring_view, std::uint32_t> places;
+    auto place = [&](const std::wstring& text) {
+        auto [at, fresh] = places.try_emplace(text, std::uint32_t(reading.texts.size()));
+        if (fresh)
+            reading.texts.push_back(text);
+        return at->second;
+    };
+    // The places of each appointment's texts, found once per appointment.
+    constexpr std::uint32_t kUnplaced = UINT32_MAX;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> textsOf(readings.size(), {kUnplaced, kUnplaced});
+    reading.texts.reserve(64);
+    using Record = CalendarReading::Occurrence;
+    reading.storage = blockOfBytes(occurrences.size() * sizeof(Record));
+    reading.records = reading.storage.get();
+    reading.count = occurrences.size();
+    for (std::size_t i = 0; i < occurrences.size(); ++i) {
+        const auto& occurrence = occurrences[i];
+        auto& texts = textsOf[occurrence.appointment];
+        const AppointmentReading& appointment = *readings[occurrence.appointment];
+        if (texts.first == kUnplaced)
+            texts = {place(appointment.categories), place(appointment.summary)};
+        const Record record{fromCivilSeconds(occurrence.begin), fromCivilSeconds(occurrence.end), occurrence.begin,
+                            occurrence.end, appointment.busyStatus, texts.first, texts.second};
+        std::memcpy(reading.storage.get() + i * sizeof record, static_cast<const void*>(&record), sizeof record);
+    }
+    return reading;
+}
+
+}  // namespace
+
+fs::path keptAppointmentsPath(const fs::path& file, Recurrences recurrences) {
+    fs::path path = file;
+    path += recurrences == Recurrences::Expand ? ".appointments" : ".appointments-first";
+    return path;
+}
+
+bool readCalendarByAppointments(const fs::path& file, const fs::path& keptPath, std::int64_t fromSeconds,
+                                std::int64_t toSeconds, Recurrences recurrences, Span span, CalendarReading& out,
+                                std::string& why) {
+    out = CalendarReading{{}, recurrences, fromSeconds, toSeconds, {}, {}, {}, nullptr, 0};
+    // The file is taken as CalendarFile::load takes it.
+    std::error_code error;
+    const auto status = fs::status(file, error);
+    if (status.type() == fs::file_type::not_found)
+        return true;
+    if (status.type() != fs::file_type::regular) {
+        why = "it is not a file";
+        return false;
+    }
+    if (fs::file_size(file, error) > CalendarLimits::maxBytes) {
+        why = "the file is larger than " + std::to_string(CalendarLimits::maxBytes >> 20) + " MB";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        why = "it cannot be opened";
+        return false;
+    }
+    std::string text;
+    char chunk[64 * 1024];
+    text.reserve(std::size_t(fs::file_size(file, error)));
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, std::size_t(in.gcount()));
+        if (text.size() > CalendarLimits::maxBytes)
+            break;  // grown since: the precheck refuses it
+    }
+    if (in.bad()) {
+        why = "it cannot be read";
+        return false;
+    }
+    return readCalendarTextByAppointments(text, keptPath, fromSeconds, toSeconds, recurrences, span, out, why);
+}
+
+bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptPath, std::int64_t fromSeconds,
+                                    std::int64_t toSeconds, Recurrences recurrences, Span span, CalendarReading& out,
+                                    std::string& why, AppointmentReaderCounts* counts) {
+    out = CalendarReading{{}, recurrences, fromSeconds, toSeconds, {}, {}, {}, nullptr, 0};
+    AppointmentReaderCounts ignored;
+    if (!counts)
+        counts = &ignored;
+    *counts = {};
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }))
+        return true;
+    if (auto refused = precheckCalendar(text)) {
+        why = *refused;
+        return false;
+    }
+    auto calendars = splitCalendars(text);
+    if (!calendars || calendars->empty()) {
+        counts->whole = true;
+        return readWhole(text, fromSeconds, toSeconds, recurrences, span, out, why);
+    }
+
+    Kept kept = loadKept(keptPath);
+    // The contexts of this text, each once, and where each is among the kept ones.
+    std::vector<std::string_view> contextTexts;
+    std::vector<std::uint32_t> contextOf(calendars->size());
+    std::vector<std::optional<std::uint32_t>> keptContext;
+    for (std::size_t c = 0; c < calendars->size(); ++c) {
+        const std::string_view context = (*calendars)[c].context;
+        auto at = std::find(contextTexts.begin(), contextTexts.end(), context);
+        contextOf[c] = std::uint32_t(at - contextTexts.begin());
+        if (at == contextTexts.end()) {
+            contextTexts.push_back(context);
+            auto found = std::find(kept.contexts.begin(), kept.contexts.end(), context);
+            keptContext.push_back(found == kept.contexts.end()
+                                      ? std::nullopt
+                                      : std::optional<std::uint32_t>(std::uint32_t(found - kept.contexts.begin())));
+        }
+    }
+    struct Item {
+        Name name;
+        AppointmentReading reading;
+    };
+    std::vector<Item> items;
+    std::size_t eventCount = 0;
+    for (const auto& parts : *calendars)
+        eventCount += parts.events.size();
+    items.reserve(eventCount);
+    std::vector<Component> contexts(calendars->size());
+    bool changed = false;
+    for (std::size_t c = 0; c < calendars->size(); ++c) {
+        const auto& parts = (*calendars)[c];
+        const auto keptAt = keptContext[contextOf[c]];
+        for (std::string_view event : parts.events) {
+            Item item{named(contextOf[c], event), {}};
+            auto found = keptAt ? kept.readings.find(named(*keptAt, event)) : kept.readings.end();
+            bool read = false;
+            if (found != kept.readings.end() && !found->second.taken) {
+                CacheReader body(found->second.body);
+                read = readBody(body, item.reading) && serves(item.reading, recurrences, fromSeconds, toSeconds);
+                found->second.taken = read;
+                counts->kept += read ? 1 : 0;
+                if (!read)
+                    item.reading = {};
+            }
+            if (!read) {
+                if (!contexts[c])
+                    contexts[c] = parseComponent(parts.context, ICAL_VCALENDAR_COMPONENT);
+                Component parsed = parseComponent(event, ICAL_VEVENT_COMPONENT);
+                if (!contexts[c] || !parsed) {
+                    counts->whole = true;
+                    return readWhole(text, fromSeconds, toSeconds, recurrences, span, out, why);
+                }
+                ++counts->parsed;
+                item.reading = readOne(parsed.get(), contexts[c].get(), fromSeconds, toSeconds + kReadFurther,
+                                       recurrences);
+                if (!standsForNarrowerSpans(item.reading))
+                    item.reading = readOne(parsed.get(), contexts[c].get(), fromSeconds, toSeconds, recurrences);
+                changed = true;
+            }
+            items.push_back(std::move(item));
+        }
+    }
+    contexts.clear();
+    const std::size_t keptCount = kept.readings.size(), keptContexts = kept.contexts.size();
+    kept = Kept{};
+
+    std::vector<const AppointmentReading*> readings;
+    readings.reserve(items.size());
+    for (const auto& item : items)
+        readings.push_back(&item.reading);
+    const std::vector<bool> outdated = outdatedCopies(readings);
+    // The series share the calendar's budget of steps in file order: only a calendar whose
+    // series stay well within it can be read one appointment at a time.
+    std::int64_t steps = 0;
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        if (!outdated[i] && takesOccurrences(*readings[i], recurrences))
+            steps += readings[i]->steps + readings[i]->countedSteps;
+    if (steps >= calendarStepBudget()) {
+        counts->whole = true;
+        return readWhole(text, fromSeconds, toSeconds, recurrences, span, out, why);
+    }
+
+    // Kept for the next reading: the appointments of this version of the file, each once.
+    {
+        std::unordered_set<Name, NameHash> written;
+        std::vector<std::pair<Name, const AppointmentReading*>> keptNow;
+        for (const auto& item : items)
+            if (written.insert(item.name).second)
+                keptNow.emplace_back(item.name, &item.reading);
+        if (changed || keptNow.size() != keptCount || contextTexts.size() != keptContexts)
+            keep(keptPath, contextTexts, keptNow);
+    }
+
+    // The notes in the order a whole reading tells them, each once.
+    CalendarNotes notes;
+    std::unordered_set<std::string> told;
+    auto tell = [&](const CalendarNotes& some) {
+        for (const auto& note : some)
+            if (told.insert(note).second)
+                notes.push_back(note);
+    };
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        if (readings[i]->isOverride && !outdated[i])
+            tell(readings[i]->replacedNotes);
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        if (!outdated[i] && takesOccurrences(*readings[i], recurrences))
+            tell(readings[i]->notes);
+    out = readingOf(readings, combineAppointments(readings, outdated, fromSeconds, toSeconds, recurrences, span),
+                    recurrences, fromSeconds, toSeconds, std::move(notes));
+    return true;
+}
+
+}  // namespace cwx::device

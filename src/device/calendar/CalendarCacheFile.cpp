@@ -1,0 +1,59 @@
+#include "device/calendar/CalendarCacheFile.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace cwx::device {
+
+std::shared_ptr<char[]> blockOfBytes(std::size_t size) {
+    constexpr std::size_t kMapped = 256 * 1024;  // smaller blocks come from the heap
+    if (size >= kMapped) {
+        void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (block != MAP_FAILED)
+            return std::shared_ptr<char[]>(static_cast<char*>(block), [size](char* bytes) { ::munmap(bytes, size); });
+    }
+    return std::shared_ptr<char[]>(new char[size > 0 ? size : 1]);
+}
+
+std::optional<CacheBytes> loadCacheFile(const std::filesystem::path& path, std::string_view magic,
+                                        std::uintmax_t maxBytes) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > maxBytes || size < magic.size())
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    CacheBytes bytes{blockOfBytes(std::size_t(size)), {}};
+    if (!in.read(bytes.storage.get(), std::streamsize(size)) ||
+        std::string_view(bytes.storage.get(), magic.size()) != magic)
+        return std::nullopt;
+    bytes.content = std::string_view(bytes.storage.get(), std::size_t(size)).substr(magic.size());
+    return bytes;
+}
+
+void keepCacheFile(const std::filesystem::path& path, std::string_view magic, std::uintmax_t maxBytes,
+                   const std::function<void(CacheWriter&)>& write) {
+    auto partial = path;
+    partial += "." + std::to_string(::getpid());
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        std::error_code ignored;
+        std::filesystem::permissions(partial, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     ignored);
+        out << magic;
+        CacheWriter writer(&out);
+        write(writer);
+        writer.flush();
+        if (!out.flush() || writer.written() + magic.size() > maxBytes) {
+            std::filesystem::remove(partial, ignored);
+            return;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    if (error)
+        std::filesystem::remove(partial, error);
+}
+
+}  // namespace cwx::device

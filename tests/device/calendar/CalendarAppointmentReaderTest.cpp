@@ -1,0 +1,325 @@
+// Reading a calendar one appointment at a time, with what each appointment gave kept beside the
+// file: every answer is the answer of the whole file parsed at once (CalendarFile), whatever was
+// kept before, and after a change only the changed appointments are parsed again.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "device/calendar/CalendarAppointmentReader.h"
+#include "device/calendar/CalendarFile.h"
+#include "device/core/CivilTime.h"
+#include "device/core/DeviceText.h"
+
+namespace cwx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using device::Recurrences;
+using device::Span;
+using platform::LocalTime;
+
+const fs::path kCorpus = fs::path(__FILE__).parent_path() / "corpus";
+
+std::string show(const platform::Appointment& a) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d-%04d-%02d-%02d %02d:%02d %d ", a.start.year,
+                  a.start.month, a.start.day, a.start.hour, a.start.minute, a.end.year, a.end.month, a.end.day,
+                  a.end.hour, a.end.minute, a.busyStatus);
+    return text + device::toUtf8(a.categories) + " / " + device::toUtf8(a.summary);
+}
+
+// The notes of a reading, each once, in order.
+device::CalendarNotes once(const device::CalendarNotes& notes) {
+    device::CalendarNotes out;
+    for (const auto& note : notes)
+        if (std::find(out.begin(), out.end(), note) == out.end())
+            out.push_back(note);
+    return out;
+}
+
+struct Answer {
+    std::vector<std::string> appointments;
+    device::CalendarNotes notes;
+    bool operator==(const Answer&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Answer& answer) {
+    for (const auto& a : answer.appointments)
+        out << "\n  " << a;
+    for (const auto& n : answer.notes)
+        out << "\n  note: " << n;
+    return out;
+}
+
+struct Search {
+    std::int64_t from, to;
+    Recurrences recurrences;
+    Span span;
+};
+
+Search search(LocalTime from, int days, Recurrences recurrences = Recurrences::Expand, Span span = Span::Overlapping) {
+    const std::int64_t start = device::civilSeconds(from);
+    return {start, start + std::int64_t{days} * 86400, recurrences, span};
+}
+
+// Device local time is Europe/Berlin unless a test says otherwise.
+class CalendarAppointmentReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* zone = ::getenv("TZ"))
+            savedZone = zone;
+        setZone("Europe/Berlin");
+    }
+    void TearDown() override {
+        if (savedZone)
+            ::setenv("TZ", savedZone->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    static void setZone(const char* zone) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+
+    // The answer of the whole text parsed at once.
+    static Answer whole(const std::string& text, const Search& s) {
+        std::string why;
+        auto calendar = device::CalendarFile::parse(text, &why);
+        EXPECT_TRUE(calendar) << why;
+        if (!calendar)
+            return {};
+        Answer answer;
+        device::CalendarNotes notes;
+        for (const auto& o : calendar->occurrences(device::fromCivilSeconds(s.from), device::fromCivilSeconds(s.to),
+                                                   s.recurrences, s.span, &notes)) {
+            auto a = o.appointment;
+            a.summary = o.summary;
+            answer.appointments.push_back(show(a));
+        }
+        answer.notes = once(notes);
+        return answer;
+    }
+    // The answer read one appointment at a time, with what is kept at kept().
+    Answer byAppointments(const std::string& text, const Search& s, device::AppointmentReaderCounts* counts = nullptr) {
+        device::CalendarReading reading;
+        std::string why;
+        EXPECT_TRUE(device::readCalendarTextByAppointments(text, kept(s.recurrences), s.from, s.to, s.recurrences,
+                                                           s.span, reading, why, counts))
+            << why;
+        Answer answer;
+        for (const auto& a : reading.appointments(s.from, s.to, s.span))
+            answer.appointments.push_back(show(a));
+        answer.notes = reading.notes;
+        return answer;
+    }
+    fs::path kept(Recurrences recurrences = Recurrences::Expand) const {
+        return device::keptAppointmentsPath(dir.path() / "calendar.ics", recurrences);
+    }
+
+    device::test::TempFolder dir;
+    std::optional<std::string> savedZone;
+};
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string calendarText(const std::string& body, const std::string& header = "") {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + header + body + "END:VCALENDAR\r\n";
+}
+
+std::string event(const std::string& properties) { return "BEGIN:VEVENT\r\n" + properties + "END:VEVENT\r\n"; }
+
+const std::string kBerlinZone =
+    "BEGIN:VTIMEZONE\r\nTZID:Custom Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+    "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+    "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+// A calendar that uses most of what the reader reads: a zone of its own, a weekly series with an
+// excluded date and a moved occurrence, an outdated copy, a cancelled appointment, an all-day
+// one, one under way at the start of the searches, one with seconds, a counted series and an
+// unknown zone.
+std::string mixedCalendar() {
+    return calendarText(
+        kBerlinZone +
+        event("UID:weekly\r\nDTSTART;TZID=Custom Berlin:20310303T090000\r\nDTEND;TZID=Custom Berlin:20310303T100000\r\n"
+              "RRULE:FREQ=WEEKLY;BYDAY=MO,TH\r\nEXDATE;TZID=Custom Berlin:20310310T090000\r\nCATEGORIES:Work\r\n"
+              "CATEGORIES:Team\r\nSUMMARY:Stand-up\r\n") +
+        event("UID:weekly\r\nRECURRENCE-ID;TZID=Custom Berlin:20310317T090000\r\n"
+              "DTSTART;TZID=Custom Berlin:20310317T140000\r\nDTEND;TZID=Custom Berlin:20310317T150000\r\nSUMMARY:Moved\r\n") +
+        event("UID:copy\r\nSEQUENCE:2\r\nDTSTAMP:20310101T000000Z\r\nDTSTART:20310305T120000Z\r\nDURATION:PT30M\r\n"
+              "SUMMARY:Copy two\r\nX-MICROSOFT-CDO-BUSYSTATUS:OOF\r\n") +
+        event("UID:copy\r\nSEQUENCE:1\r\nDTSTAMP:20310102T000000Z\r\nDTSTART:20310305T080000Z\r\nDURATION:PT30M\r\n"
+              "SUMMARY:Copy one\r\n") +
+        event("UID:gone\r\nSTATUS:CANCELLED\r\nDTSTART:20310306T080000\r\nDTEND:20310306T090000\r\n") +
+        event("UID:day\r\nDTSTART;VALUE=DATE:20310307\r\nSUMMARY:All day\r\nTRANSP:TRANSPARENT\r\n") +
+        event("UID:night\r\nDTSTART:20310302T230000\r\nDTEND:20310303T010000\r\nSTATUS:TENTATIVE\r\n") +
+        event("UID:seconds\r\nDTSTART:20310304T090040\r\nDTEND:20310304T093059\r\n") +
+        event("UID:counted\r\nDTSTART:20310301T070000\r\nDURATION:PT15M\r\nRRULE:FREQ=DAILY;COUNT=12\r\n") +
+        event("UID:elsewhere\r\nDTSTART;TZID=Nowhere/Special:20310308T100000\r\nDURATION:PT1H\r\n"));
+}
+
+const std::vector<Search>& searches() {
+    static const std::vector<Search> all = {
+        search({2031, 3, 3, 0, 0, 0, 1}, 401),
+        search({2031, 3, 4, 0, 0, 0, 2}, 401),  // a day later, within what a reading keeps
+        search({2031, 3, 3, 0, 0, 0, 1}, 401, Recurrences::Expand, Span::Starting),
+        search({2031, 3, 3, 0, 0, 0, 1}, 401, Recurrences::FirstOnly),
+        search({2031, 7, 1, 0, 0, 0, 2}, 30),
+        search({2018, 1, 1, 0, 0, 0, 1}, 60),
+        search({1987, 1, 1, 0, 0, 0, 4}, 366),
+    };
+    return all;
+}
+
+TEST_F(CalendarAppointmentReaderTest, EveryAnswerIsTheWholeFilesFirstAndFromWhatWasKept) {
+    std::vector<std::pair<std::string, std::string>> calendars{{"mixed", mixedCalendar()}};
+    for (const auto& entry : fs::directory_iterator(kCorpus))
+        if (entry.path().extension() == ".ics")
+            calendars.emplace_back(entry.path().filename().string(), readFile(entry.path()));
+    for (const auto& [name, text] : calendars) {
+        fs::remove(kept(Recurrences::Expand));
+        fs::remove(kept(Recurrences::FirstOnly));
+        for (const auto& s : searches()) {
+            SCOPED_TRACE(name + " from " + std::to_string(s.from));
+            const Answer expected = whole(text, s);
+            EXPECT_EQ(byAppointments(text, s), expected);
+            device::AppointmentReaderCounts counts;
+            EXPECT_EQ(byAppointments(text, s, &counts), expected) << "from what was kept";
+            EXPECT_EQ(counts.parsed, 0u);
+            EXPECT_FALSE(counts.whole);
+        }
+    }
+}
+
+TEST_F(CalendarAppointmentReaderTest, AfterAChangeOnlyTheChangedAppointmentsAreParsed) {
+    const std::string before = mixedCalendar();
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = before;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string added = event("UID:new\r\nDTSTART:20310312T150000\r\nDURATION:PT1H\r\nSUMMARY:New\r\n");
+    struct Change {
+        const char* what;
+        std::string text;
+        std::size_t parsed;
+    };
+    const std::vector<Change> changes = {
+        {"one appointment's time", edited("DTSTART:20310304T090040", "DTSTART:20310304T110000"), 1},
+        {"one appointment more", edited("END:VCALENDAR", added + "END:VCALENDAR"), 1},
+        {"the moved occurrence taken away",
+         edited("RECURRENCE-ID;TZID=Custom Berlin:20310317T090000", "RECURRENCE-ID;TZID=Custom Berlin:20310320T090000"), 1},
+        {"a newer copy", edited("SEQUENCE:1\r\n", "SEQUENCE:3\r\n"), 1},
+        {"the calendar's zone for floating times", edited("PRODID:-//Test//EN\r\n", "PRODID:-//Test//EN\r\nX-WR-TIMEZONE:America/New_York\r\n"), 10},
+        {"the zone of its own", edited("TZOFFSETTO:+0200", "TZOFFSETTO:+0300"), 10},
+    };
+    const Search s = searches().front();
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        fs::remove(kept());
+        ASSERT_EQ(byAppointments(before, s), whole(before, s));
+        device::AppointmentReaderCounts counts;
+        const Answer expected = whole(change.text, s);
+        EXPECT_NE(expected, whole(before, s)) << "the change shows";
+        EXPECT_EQ(byAppointments(change.text, s, &counts), expected);
+        EXPECT_EQ(counts.parsed, change.parsed);
+        EXPECT_EQ(counts.kept + counts.parsed, change.parsed == 1 && change.text.find("UID:new") != std::string::npos ? 11u : 10u);
+    }
+}
+
+TEST_F(CalendarAppointmentReaderTest, WhatWasKeptIsNotUsedWhenDamagedOrOfAnotherZone) {
+    const std::string text = mixedCalendar();
+    const Search s = searches().front();
+    const Answer expected = whole(text, s);
+    byAppointments(text, s);
+    ASSERT_TRUE(fs::exists(kept()));
+    EXPECT_EQ(fs::status(kept()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << "the appointments are readable by the device's user only";
+    const std::string keptBytes = readFile(kept());
+    for (std::size_t cut : {std::size_t(0), std::size_t(5), keptBytes.size() / 3, keptBytes.size() / 2, keptBytes.size() - 1}) {
+        std::ofstream(kept(), std::ios::binary | std::ios::trunc) << keptBytes.substr(0, cut);
+        EXPECT_EQ(byAppointments(text, s), expected) << "cut at " << cut;
+    }
+    std::string garbled = keptBytes;
+    for (std::size_t i = 40; i < garbled.size(); i += 13)
+        garbled[i] = char(garbled[i] ^ 0x5A);
+    std::ofstream(kept(), std::ios::binary | std::ios::trunc) << garbled;
+    EXPECT_EQ(byAppointments(text, s), expected) << "garbled";
+
+    std::ofstream(kept(), std::ios::binary | std::ios::trunc) << keptBytes;
+    setZone("America/New_York");
+    device::AppointmentReaderCounts counts;
+    EXPECT_EQ(byAppointments(text, s, &counts), whole(text, s)) << "another device zone";
+    EXPECT_EQ(counts.kept, 0u);
+}
+
+TEST_F(CalendarAppointmentReaderTest, AnUnwritablePlaceForWhatIsKeptChangesNothingButSpeed) {
+    const std::string text = mixedCalendar();
+    const Search s = searches().front();
+    device::CalendarReading reading;
+    std::string why;
+    const fs::path nowhere = dir.path() / "missing" / "calendar.ics.appointments";
+    ASSERT_TRUE(device::readCalendarTextByAppointments(text, nowhere, s.from, s.to, s.recurrences, s.span, reading, why));
+    std::vector<std::string> shown;
+    for (const auto& a : reading.appointments(s.from, s.to, s.span))
+        shown.push_back(show(a));
+    EXPECT_EQ(shown, whole(text, s).appointments);
+    EXPECT_FALSE(fs::exists(nowhere));
+}
+
+// Texts the split does not take apart, and calendars whose series come near the calendar's
+// budget of rule steps, are read whole: with the same answer.
+TEST_F(CalendarAppointmentReaderTest, UnusualFormsAndLargeSeriesAreReadWhole) {
+    std::string manyCounted;
+    for (int i = 0; i < 101; ++i)
+        manyCounted += event("UID:c" + std::to_string(i) + "\r\nDTSTART:20310303T0800" + (i % 2 ? "00" : "30") +
+                             "\r\nDURATION:PT5M\r\nRRULE:FREQ=YEARLY;COUNT=20000\r\n");
+    const std::string ordinary = event("UID:a\r\nDTSTART:20310304T100000\r\nDURATION:PT1H\r\n");
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"small letters", calendarText("begin:vevent\r\nUID:a\r\nDTSTART:20310304T100000\r\nDURATION:PT1H\r\nend:vevent\r\n")},
+        {"a parameter on BEGIN", calendarText("BEGIN;X-A=1:VEVENT\r\nUID:a\r\nDTSTART:20310304T100000\r\nEND:VEVENT\r\n")},
+        {"a calendar within a calendar", calendarText("BEGIN:VCALENDAR\r\n" + ordinary + "END:VCALENDAR\r\n" + ordinary)},
+        {"series counted beyond the budget", calendarText(manyCounted + ordinary)},
+    };
+    const Search s = searches().front();
+    for (const auto& [what, text] : texts) {
+        SCOPED_TRACE(what);
+        device::AppointmentReaderCounts counts;
+        EXPECT_EQ(byAppointments(text, s, &counts), whole(text, s));
+        EXPECT_TRUE(counts.whole);
+    }
+}
+
+TEST_F(CalendarAppointmentReaderTest, SeveralCalendarsKeepTheirOwnZonesAndCopiesAcrossThem) {
+    const std::string first = calendarText(
+        kBerlinZone + event("UID:x\r\nSEQUENCE:1\r\nDTSTART;TZID=Custom Berlin:20310305T100000\r\nDURATION:PT1H\r\n"),
+        "X-WR-TIMEZONE:Europe/London\r\n");
+    const std::string second = calendarText(
+        event("UID:x\r\nSEQUENCE:2\r\nDTSTART:20310305T110000\r\nDURATION:PT1H\r\n") +
+        event("UID:y\r\nDTSTART:20310306T110000\r\nDURATION:PT1H\r\n") +
+        event("UID:z\r\nDTSTART;TZID=Custom Berlin:20310306T120000\r\nDURATION:PT1H\r\n"));
+    const std::string both = first + "\r\n" + second;
+    for (const auto& s : searches()) {
+        device::AppointmentReaderCounts counts;
+        EXPECT_EQ(byAppointments(both, s), whole(both, s));
+        EXPECT_EQ(byAppointments(both, s, &counts), whole(both, s));
+        EXPECT_EQ(counts.kept, 4u);
+    }
+}
+
+}  // namespace
+}  // namespace cwx::test
