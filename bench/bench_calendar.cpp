@@ -1,8 +1,10 @@
 // The calendar at the size of a busy user's: 10,000 appointments, a tenth of them weekly series,
 // half in a zone of their own. Measured as a user meets it, each in a process of its own: the
 // wake-up (`CWXTools AppRunAtTime`) and re-arming (`CWXTools ReSchedule`) on that calendar as
-// another process read it before, re-arming right after the calendar changed (a parse), and `cwxdevice calendar import --replace` of 5,000 and 10,000 appointments (linear: the
-// second about twice the first). The counter peak_MB is the largest resident size of the
+// another process read it before, the wake-up and re-arming right after one appointment was added
+// to the calendar, re-arming on a calendar never read before (nothing kept beside it), and
+// `cwxdevice calendar import --replace` of 5,000 and 10,000 appointments (linear: the second about
+// twice the first). The counter peak_MB is the largest resident size of the
 // measured process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -64,12 +66,11 @@ public:
         for (int count : {5000, 10000})
             std::ofstream(file(count), std::ios::binary) << calendarOf(count);
         ok_ = run("cwxdevice", {"init"}) == 0 && run("cwxdevice", {"time", "set", "2031-03-03 08:00"}) == 0 &&
-              run("CWXTools", {"SetMode", "3"}) == 0 && quietWatcher() &&
+              run("CWXTools", {"SetMode", "3"}) == 0 && quietWatcher() && closeWatcher() &&
               run("cwxdevice", {"calendar", "import", "--replace", file(10000).string()}) == 0;
     }
     ~CalendarDevice() {
-        // The first start became the watcher before the settings were quietened: close it.
-        run("cwxdevice", {"send", "CWXWnd", "16"});
+        closeWatcher();
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
@@ -110,14 +111,53 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // A new version of the calendar file with the same appointments (a later modification time).
-    void touchCalendar() {
-        const auto file = folder_ / "device" / "state" / "calendar.ics";
-        std::error_code ignored;
-        fs::last_write_time(file, fs::last_write_time(file, ignored) + std::chrono::seconds(1), ignored);
+    // A new version of the calendar file with one appointment more, written beside it and renamed
+    // into place as the device's store does.
+    bool addAppointment() {
+        const auto file = state() / "calendar.ics";
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto end = text.rfind("END:VCALENDAR");
+        if (end == std::string::npos)
+            return false;
+        ++added_;
+        char start[32];
+        std::snprintf(start, sizeof start, "203103%02dT%02d%02d00", 3 + added_ % 20, 8 + added_ % 9, added_ % 60);
+        text.insert(end, "BEGIN:VEVENT\r\nUID:added-" + std::to_string(added_) +
+                             "@calmwise\r\nDTSTAMP:20310101T000000Z\r\nDTSTART:" + start +
+                             "\r\nDURATION:PT30M\r\nSUMMARY:Added\r\nEND:VEVENT\r\n");
+        const auto partial = state() / "calendar.ics.bench";
+        std::ofstream(partial, std::ios::binary | std::ios::trunc) << text;
+        std::error_code error;
+        fs::rename(partial, file, error);
+        return !error;
+    }
+
+    // Removes what earlier reads kept beside the calendar: the next read is a first one.
+    void forgetReadings() {
+        for (const auto& entry : fs::directory_iterator(state()))
+            if (entry.path().filename().string().starts_with("calendar.ics."))
+                if (entry.path().filename() != "calendar.ics.lock") {
+                    std::error_code ignored;
+                    fs::remove(entry.path(), ignored);
+                }
     }
 
 private:
+    // The first start became the watcher before the settings were quietened: it is closed, so that
+    // it does not read a changed calendar beside the measured process. True once no window of it
+    // is left (within ten seconds).
+    bool closeWatcher() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (run("cwxdevice", {"send", "CWXWnd", "16"}) != 0)
+                return true;
+            ::usleep(100 * 1000);
+        }
+        return false;
+    }
+
+    [[nodiscard]] fs::path state() const { return folder_ / "device" / "state"; }
+
     // The measured processes end when their role is done instead of staying as the watcher.
     bool quietWatcher() {
         for (const auto& entry : fs::recursive_directory_iterator(folder_ / "device" / "fs")) {
@@ -142,24 +182,34 @@ private:
     fs::path folder_;
     std::vector<std::string> environment_;
     bool ok_ = false;
+    int added_ = 0;
 };
 
 // How the calendar stands when the measured process starts: read before by another process of
-// the same version of the file (the usual case: the watcher reads it when it changes), or
-// changed just before (the first read after a change parses the file).
-enum class Calendar { ReadBefore, JustChanged };
+// the same version of the file (the usual case: the watcher reads it when it changes), changed
+// just before (one appointment added since the last read), or never read (nothing kept beside
+// it: every appointment is parsed).
+enum class Calendar { ReadBefore, JustChanged, NeverRead };
 
 void measure(benchmark::State& state, CalendarDevice& device, const std::string& program,
              const std::vector<std::string>& args, Calendar calendar = Calendar::ReadBefore) {
     long peak = 0;
-    if (calendar == Calendar::ReadBefore && device.run("CWXTools", {"ReSchedule"}) != 0) {
+    if (calendar != Calendar::NeverRead && device.run("CWXTools", {"ReSchedule"}) != 0) {
         state.SkipWithError("the calendar could not be read");
         return;
     }
     for (auto _ : state) {
         if (calendar == Calendar::JustChanged) {
             state.PauseTiming();
-            device.touchCalendar();
+            const bool added = device.addAppointment();
+            state.ResumeTiming();
+            if (!added) {
+                state.SkipWithError("the calendar could not be changed");
+                return;
+            }
+        } else if (calendar == Calendar::NeverRead) {
+            state.PauseTiming();
+            device.forgetReadings();
             state.ResumeTiming();
         }
         long kb = 0;
@@ -199,6 +249,24 @@ void BM_ReScheduleRightAfterACalendarChange(benchmark::State& state) {
     measure(state, device, "CWXTools", {"ReSchedule"}, Calendar::JustChanged);
 }
 
+void BM_WakeUpRightAfterACalendarChange(benchmark::State& state) {
+    CalendarDevice device;
+    if (!device.ok()) {
+        state.SkipWithError("the device could not be prepared");
+        return;
+    }
+    measure(state, device, "CWXTools", {"AppRunAtTime"}, Calendar::JustChanged);
+}
+
+void BM_ReScheduleOfACalendarNeverRead(benchmark::State& state) {
+    CalendarDevice device;
+    if (!device.ok()) {
+        state.SkipWithError("the device could not be prepared");
+        return;
+    }
+    measure(state, device, "CWXTools", {"ReSchedule"}, Calendar::NeverRead);
+}
+
 void BM_CalendarImport(benchmark::State& state) {
     CalendarDevice device;
     if (!device.ok()) {
@@ -214,6 +282,8 @@ void BM_CalendarImport(benchmark::State& state) {
 BENCHMARK(BM_WakeUpWithTenThousandAppointments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReScheduleWithTenThousandAppointments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReScheduleRightAfterACalendarChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WakeUpRightAfterACalendarChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReScheduleOfACalendarNeverRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalendarImport)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
