@@ -96,10 +96,9 @@ bool DeviceRegistry::flush() {
 }
 
 bool DeviceRegistry::writeValue(std::int64_t keyId, std::wstring_view name, const RegistryValue& value) {
-    return db_.writeTransaction([&] {
-        // The key row must still exist inside this transaction: a deleted key takes no values.
-        if (!keyExists(keyId))
-            return false;
+    return db_.writeStatement([&] {
+        // A deleted key takes no values: the value's reference to its key row (foreign keys are
+        // on) refuses the insert once the key is gone.
         Statement upsert(db_,
                          "INSERT INTO reg_values(key, lname, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                          "ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data");

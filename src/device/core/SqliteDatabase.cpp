@@ -162,9 +162,13 @@ bool SqliteDatabase::stepWithRetry(sqlite3_stmt*& statement, const char* sql) {
     return false;
 }
 
+bool SqliteDatabase::writeStatement(const std::function<bool()>& body) {
+    return gather_ ? gatheredWrite(body, true) : writeTransaction(body);
+}
+
 bool SqliteDatabase::writeTransaction(const std::function<bool()>& body) {
     if (gather_)
-        return gatheredWrite(body);
+        return gatheredWrite(body, false);
     if (!stepWithRetry(begin_, "BEGIN IMMEDIATE"))
         return false;
     if (body() && stepWithRetry(commit_, "COMMIT"))
@@ -173,12 +177,21 @@ bool SqliteDatabase::writeTransaction(const std::function<bool()>& body) {
     return false;
 }
 
-bool SqliteDatabase::gatheredWrite(const std::function<bool()>& body) {
+bool SqliteDatabase::gatheredWrite(const std::function<bool()>& body, bool oneStatement) {
     if (!open_) {
         if (!stepWithRetry(begin_, "BEGIN IMMEDIATE"))
             return false;
         open_ = true;
         notePendingWrites(*this);
+    }
+    if (oneStatement) {
+        bool written = body();
+        // A full disk or an I/O error may make the database undo the whole transaction.
+        if (sqlite3_get_autocommit(db_)) {
+            abandonGathered();
+            return false;
+        }
+        return written;
     }
     if (!stepWithRetry(savepoint_, "SAVEPOINT gathered")) {
         if (sqlite3_get_autocommit(db_))

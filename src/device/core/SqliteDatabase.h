@@ -45,6 +45,9 @@ public:
     // Runs body inside one write transaction; commits when body returns true, rolls back
     // otherwise. false when the transaction could not be started, was rolled back or failed to commit.
     [[nodiscard]] bool writeTransaction(const std::function<bool()>& body);
+    // The same for a body that changes the database with one statement only: a statement is
+    // undone whole when it fails, so a gathered one needs no savepoint of its own.
+    [[nodiscard]] bool writeStatement(const std::function<bool()>& body);
     // Runs body inside one read transaction, so several reads see one state.
     void readTransaction(const std::function<void()>& body);
     [[nodiscard]] bool execute(const char* sql);
@@ -70,8 +73,9 @@ private:
     // Steps a statement of no rows, compiled on first use and kept in `statement`; a busy
     // database is tried again for about a second.
     bool stepWithRetry(sqlite3_stmt*& statement, const char* sql);
-    // One write of a gathering connection: inside the open transaction, in a savepoint.
-    bool gatheredWrite(const std::function<bool()>& body);
+    // One write of a gathering connection: inside the open transaction, in a savepoint unless
+    // it is one statement.
+    bool gatheredWrite(const std::function<bool()>& body, bool oneStatement);
     // Ends an open transaction that failed: rolled back, its writes counted as lost.
     void abandonGathered();
     sqlite3* db_;

@@ -15,7 +15,7 @@ std::optional<std::string> SqliteDeviceState::get(std::string_view name) {
 }
 
 bool SqliteDeviceState::set(std::string_view name, std::string_view value) {
-    bool written = db_.writeTransaction([&] {
+    bool written = db_.writeStatement([&] {
         Statement upsert(db_,
                          "INSERT INTO device_state(name, value) VALUES(?1, ?2) "
                          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");

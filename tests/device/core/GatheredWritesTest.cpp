@@ -74,6 +74,12 @@ TEST_F(GatheredWritesTest, AWriteThatFailsUndoesOnlyItself) {
         return insert.run() && false;
     }));
     EXPECT_FALSE(registry.deleteKey(user, L"\\No\\Such\\Key"));
+    // A one-statement write refused by the database (its key is gone).
+    ASSERT_TRUE(registry.createKey(user, L"\\Gone"));
+    auto gone = registry.openKey(user, L"\\Gone");
+    ASSERT_TRUE(gone);
+    ASSERT_TRUE(registry.deleteKey(user, L"\\Gone"));
+    EXPECT_FALSE(registry.setValue(*gone, L"Volume", platform::dwordValue(9)));
     ASSERT_TRUE(set(L"Ringer", 2));
     EXPECT_TRUE(registry.flush());
     EXPECT_EQ(seen(L"Volume"), 1u);
