@@ -65,9 +65,9 @@ struct FoundEntry {
 };
 
 // The entry of a folder whose name equals the wanted one without regard to case.
-std::optional<FoundEntry> findEntry(const fs::path& folder, const std::string& wanted) {
+std::optional<FoundEntry> findEntry(const std::string& folder, const std::string& wanted) {
     struct stat info {};
-    if (::lstat((folder / wanted).c_str(), &info) == 0)
+    if (::lstat((folder + '/' + wanted).c_str(), &info) == 0)
         return FoundEntry{wanted, S_ISLNK(info.st_mode)};
     std::error_code error;
     fs::directory_iterator entries(folder, error);
@@ -87,7 +87,7 @@ std::optional<FoundEntry> findEntry(const fs::path& folder, const std::string& w
 
 // Whether the path names an existing entry reached without passing through any symbolic link
 // (nor being one), checked in one step. nullopt when the kernel cannot tell (no openat2).
-std::optional<bool> existsWithoutLinks(const fs::path& path) {
+std::optional<bool> existsWithoutLinks(const std::string& path) {
 #ifdef SYS_openat2
     open_how how{};
     // Not O_NOFOLLOW: with it, a link as the last component would be opened itself.
@@ -138,6 +138,9 @@ DeviceFileSystem::DeviceFileSystem(fs::path root) {
     rootCanonical_ = !error && ::lstat(root_.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     if (error)
         root_ = std::move(root);
+    // Paths below it are made by appending "/name".
+    while (root_.native().size() > 1 && root_.native().back() == '/')
+        root_ = root_.parent_path();
 }
 
 bool DeviceFileSystem::insideRoot(const fs::path& hostPath) const {
@@ -153,26 +156,27 @@ std::optional<fs::path> DeviceFileSystem::hostPath(std::wstring_view devicePath)
     auto parts = splitDevicePath(devicePath);
     if (!parts)
         return std::nullopt;
-    fs::path current = root_;
+    // Built as plain text: the host path is asked for on every access.
+    std::string given = root_.native();
     for (const auto& part : *parts)
-        current /= part;
+        given.append(1, '/').append(part);
     // Usually the path exists as given, with no link on it: it is then inside the root, whose
     // own components are no links either.
-    if (rootCanonical_ && !parts->empty() && existsWithoutLinks(current).value_or(false))
-        return current;
-    current = root_;
+    if (rootCanonical_ && !parts->empty() && existsWithoutLinks(given).value_or(false))
+        return fs::path(std::move(given));
+    std::string current = root_.native();
     bool searching = true;
     bool linked = !rootCanonical_;
     for (const auto& part : *parts) {
         std::optional<FoundEntry> found = searching ? findEntry(current, part) : std::nullopt;
         searching = found.has_value();
         linked = linked || (found && found->link);
-        current /= found ? found->name : part;
+        current.append(1, '/').append(found ? found->name : part);
     }
     // Without "." or ".." components, only a symbolic link can lead out of the root.
     if (linked && !insideRoot(current))
         return std::nullopt;
-    return current;
+    return fs::path(std::move(current));
 }
 
 std::optional<std::string> DeviceFileSystem::readFile(std::wstring_view path) {

@@ -81,8 +81,6 @@ std::unique_ptr<DeviceWindowStation> DeviceWindowStation::open(const std::filesy
     if (!table)
         return nullptr;
     auto self = ownIdentity();
-    // Rows left by an earlier process that had this pid.
-    table->removeEarlierProcess(self);
 
     auto folder = stateFolder / "windows";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
@@ -111,7 +109,9 @@ DeviceWindowStation::DeviceWindowStation(std::unique_ptr<WindowTable> table, Pro
       epoll_(epoll), reserve_(::open("/dev/null", O_RDONLY | O_CLOEXEC)), log_(log) {}
 
 DeviceWindowStation::~DeviceWindowStation() {
-    table_->removeProcess(self_);
+    // Only a process that made a window has rows (it listens from its first window on).
+    if (listener_ >= 0)
+        table_->removeProcess(self_);
     for (auto& [id, server] : servers_)
         ::close(server.fd);
     for (auto& [pid, client] : clients_)
@@ -129,6 +129,9 @@ DeviceWindowStation::~DeviceWindowStation() {
 bool DeviceWindowStation::startListening() {
     if (listener_ >= 0)
         return true;
+    // Rows left by an earlier process that had this pid, before this process adds its own.
+    // (Other readers take them for windows of an ended process already.)
+    table_->removeEarlierProcess(self_);
     int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0)
         return false;

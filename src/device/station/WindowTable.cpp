@@ -146,8 +146,6 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
     table->topLevelOwners_ = table->prepare("SELECT pid, start FROM windows WHERE parent = 0 AND title = ?1");
     table->children_ =
         table->prepare(("SELECT " + columns + " FROM windows WHERE parent = ?1 ORDER BY z DESC, hwnd DESC").c_str());
-    table->firstChild_ = table->prepare(
-        ("SELECT " + columns + " FROM windows WHERE parent = ?1 ORDER BY z DESC, hwnd DESC LIMIT 1").c_str());
     table->nextSibling_ = table->prepare(("SELECT " + columns +
                                           " FROM windows WHERE parent = ?1 AND (z < ?2 OR (z = ?2 AND hwnd < ?3))"
                                           " ORDER BY z DESC, hwnd DESC LIMIT 1")
@@ -288,9 +286,10 @@ std::vector<WindowRow> WindowTable::children(platform::Hwnd parent) {
 }
 
 std::optional<WindowRow> WindowTable::firstChild(platform::Hwnd parent) {
-    Reset reset{firstChild_};
-    sqlite3_bind_int64(firstChild_, 1, static_cast<sqlite3_int64>(parent));
-    return readRow(firstChild_);
+    // The first of the children, in the same order (the siblings index gives it first).
+    Reset reset{children_};
+    sqlite3_bind_int64(children_, 1, static_cast<sqlite3_int64>(parent));
+    return readRow(children_);
 }
 
 std::optional<WindowRow> WindowTable::nextSibling(const WindowRow& window) {

@@ -120,7 +120,6 @@ private:
     LazyStatement row_;
     LazyStatement topLevelOwners_;
     LazyStatement children_;
-    LazyStatement firstChild_;
     LazyStatement nextSibling_;
     LazyStatement remove_;
     LazyStatement removeProcess_;

@@ -14,6 +14,7 @@
 #include "device/station/ProcessIdentity.h"
 #include "device/station/ProcessLiveness.h"
 #include "device/station/TopLevelWindows.h"
+#include "device/station/WindowTable.h"
 
 namespace cwx::test {
 namespace {
@@ -336,6 +337,36 @@ TEST_F(WindowStationTest, TheLookBeforeOpeningSeesOnlyLiveTopLevelWindowsOfExact
     Hwnd mine = own->createWindow(L"Dialog", L"CWXWnd", 0, noProc());
     ASSERT_NE(mine, 0u);
     EXPECT_EQ(station->findWindow(std::nullopt, L"CWXWnd"), mine);
+}
+
+TEST_F(WindowStationTest, OnlyAProcessThatMakesAWindowWritesTheTable) {
+    // Rows an earlier process with this pid left behind.
+    const auto self = device::ownIdentity();
+    const device::ProcessIdentity earlier{self.pid, self.startTime + 1};
+    auto table = device::WindowTable::open(state.root / "windows.db");
+    ASSERT_NE(table, nullptr);
+    Hwnd stale = table->insert(earlier, 0, "Stale", "Left behind");
+    ASSERT_NE(stale, 0u);
+    const auto generation = table->screen().generation;
+
+    // Opened and closed without a window: nothing is written.
+    {
+        auto reader = device::DeviceWindowStation::open(state.root);
+        ASSERT_NE(reader, nullptr);
+    }
+    EXPECT_EQ(table->screen().generation, generation);
+    EXPECT_TRUE(table->row(stale)) << "only a process making its first window removes rows of its pid";
+
+    Hwnd mine = 0;
+    {
+        auto maker = device::DeviceWindowStation::open(state.root);
+        ASSERT_NE(maker, nullptr);
+        mine = maker->createWindow(L"Mine", L"Made", 0, noProc());
+        ASSERT_NE(mine, 0u);
+        EXPECT_FALSE(table->row(stale)) << "the earlier process's rows are gone before the first window";
+        EXPECT_TRUE(table->row(mine));
+    }
+    EXPECT_FALSE(table->row(mine)) << "a process's windows go with its station";
 }
 
 TEST_F(WindowStationTest, DeadWindowsFoundByWalkingSiblingsAreSkipped) {
