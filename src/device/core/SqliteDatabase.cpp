@@ -178,10 +178,13 @@ bool SqliteDatabase::writeTransaction(const std::function<bool()>& body) {
 }
 
 bool SqliteDatabase::gatheredWrite(const std::function<bool()>& body, bool oneStatement) {
+    if (open_ && std::chrono::steady_clock::now() - openedAt_ > kLongestGathering)
+        (void)commitGathered();  // a failure is kept for takeLostWrites
     if (!open_) {
         if (!stepWithRetry(begin_, "BEGIN IMMEDIATE"))
             return false;
         open_ = true;
+        openedAt_ = std::chrono::steady_clock::now();
         notePendingWrites(*this);
     }
     if (oneStatement) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,11 +25,16 @@ namespace cwx::device {
 //
 // A connection that gathers its writes runs them in one BEGIN IMMEDIATE transaction instead,
 // each in a savepoint of its own, until the transaction is committed: by commitGathered, or by
-// commitPendingWrites wherever this process meets another (PendingWrites.h). A commit that fails
+// commitPendingWrites wherever this process meets another (PendingWrites.h), or before a write
+// once the transaction has held the write lock for kLongestGathering. A commit that fails
 // (a full disk shows there, after every write said yes) loses the writes it held;
 // takeLostWrites tells of it.
 class SqliteDatabase final : private PendingWrites {
 public:
+    // How long a gathered transaction keeps adding writes: a writer of another process waits
+    // no longer than this for the lock, plus the work between two writes.
+    static constexpr std::chrono::milliseconds kLongestGathering{250};
+
     enum class Presence {
         CreateWhenMissing,  // a missing or empty file becomes a new database
         MustExist,          // a missing or empty file, or one without the registry, is an error
@@ -86,6 +92,7 @@ private:
     sqlite3_stmt* undo_ = nullptr;       // ROLLBACK TO it
     bool gather_ = false;
     bool open_ = false;  // a gathered transaction is open
+    std::chrono::steady_clock::time_point openedAt_;
     bool lost_ = false;
     // Prepared once per connection and kept, keyed by the text of the SQL.
     std::unordered_map<std::string, CachedStatement> cache_;

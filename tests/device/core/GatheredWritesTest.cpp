@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempFolder.h"
@@ -199,6 +200,17 @@ TEST_F(GatheredWritesTest, AStateThatCannotBeStoredIsRefusedAndTheRegistryWrites
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(SqliteDeviceState(*other).get("audio.waveVolume"), std::nullopt);
+}
+
+TEST_F(GatheredWritesTest, AWriteAfterTheLockWasHeldLongEnoughStoresWhatCameBefore) {
+    ASSERT_TRUE(set(L"Volume", 6));
+    std::this_thread::sleep_for(SqliteDatabase::kLongestGathering + std::chrono::milliseconds(50));
+    EXPECT_EQ(seen(L"Volume"), std::nullopt) << "nothing stores it by itself";
+    ASSERT_TRUE(set(L"Ringer", 7));
+    EXPECT_EQ(seen(L"Volume"), 6u);
+    EXPECT_EQ(seen(L"Ringer"), std::nullopt) << "the new write starts the next transaction";
+    EXPECT_TRUE(registry.flush());
+    EXPECT_EQ(seen(L"Ringer"), 7u);
 }
 
 TEST_F(GatheredWritesTest, WhatIsStillGatheredIsStoredWhenTheConnectionCloses) {
