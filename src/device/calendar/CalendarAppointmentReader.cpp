@@ -326,17 +326,26 @@ bool readCalendarByAppointments(const fs::path& file, const fs::path& keptPath, 
         why = "it cannot be opened";
         return false;
     }
-    std::string text;
-    char chunk[64 * 1024];
-    text.reserve(std::size_t(fs::file_size(file, error)));
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, std::size_t(in.gcount()));
-        if (text.size() > CalendarLimits::maxBytes)
-            break;  // grown since: the precheck refuses it
+    // Read into memory mapped at once: a busy calendar is megabytes.
+    const std::size_t size = std::size_t(fs::file_size(file, error));
+    if (error) {
+        why = "it cannot be read";
+        return false;
     }
+    std::vector<char, MappedAllocator<char>> bytes(size + 1);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
     if (in.bad()) {
         why = "it cannot be read";
         return false;
+    }
+    std::string_view text(bytes.data(), std::size_t(in.gcount()));
+    std::string grown;  // a file written to since its size was taken is read to its end
+    if (text.size() > size) {
+        grown.assign(text);
+        char chunk[64 * 1024];
+        while (grown.size() <= CalendarLimits::maxBytes && (in.read(chunk, sizeof chunk) || in.gcount() > 0))
+            grown.append(chunk, std::size_t(in.gcount()));
+        text = grown;
     }
     return readCalendarTextByAppointments(text, keptPath, fromSeconds, toSeconds, recurrences, span, out, why);
 }
@@ -382,7 +391,7 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
         Name name;
         AppointmentReading reading;
     };
-    std::vector<Item> items;
+    std::vector<Item, MappedAllocator<Item>> items;
     std::size_t eventCount = 0;
     for (const auto& parts : *calendars)
         eventCount += parts.events.size();

@@ -4,17 +4,38 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <new>
 
 namespace cwx::device {
 
-std::shared_ptr<char[]> blockOfBytes(std::size_t size) {
-    constexpr std::size_t kMapped = 256 * 1024;  // smaller blocks come from the heap
+namespace {
+
+constexpr std::size_t kMapped = 256 * 1024;  // smaller blocks come from the heap
+
+}  // namespace
+
+void* takeBytes(std::size_t size) {
     if (size >= kMapped) {
         void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (block != MAP_FAILED)
-            return std::shared_ptr<char[]>(static_cast<char*>(block), [size](char* bytes) { ::munmap(bytes, size); });
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        return block;
     }
-    return std::shared_ptr<char[]>(new char[size > 0 ? size : 1]);
+    return ::operator new(size > 0 ? size : 1);
+}
+
+void releaseBytes(void* bytes, std::size_t size) noexcept {
+    if (!bytes)
+        return;
+    if (size >= kMapped)
+        ::munmap(bytes, size);
+    else
+        ::operator delete(bytes);
+}
+
+std::shared_ptr<char[]> blockOfBytes(std::size_t size) {
+    return std::shared_ptr<char[]>(static_cast<char*>(takeBytes(size)),
+                                   [size](char* bytes) { releaseBytes(bytes, size); });
 }
 
 std::optional<CacheBytes> loadCacheFile(const std::filesystem::path& path, std::string_view magic,

@@ -118,6 +118,26 @@ private:
 // a busy calendar is megabytes: taking its pages one fault at a time costs more than filling them).
 [[nodiscard]] std::shared_ptr<char[]> blockOfBytes(std::size_t size);
 
+// Memory of `size` bytes, its pages mapped at once when it is large (see blockOfBytes); given
+// back with releaseBytes and the same size.
+[[nodiscard]] void* takeBytes(std::size_t size);
+void releaseBytes(void* bytes, std::size_t size) noexcept;
+
+// An allocator for the large arrays of a reading, whose pages are mapped at once.
+template <typename T>
+struct MappedAllocator {
+    using value_type = T;
+    MappedAllocator() = default;
+    template <typename U>
+    MappedAllocator(const MappedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) { return static_cast<T*>(takeBytes(count * sizeof(T))); }
+    void deallocate(T* values, std::size_t count) noexcept { releaseBytes(values, count * sizeof(T)); }
+    template <typename U>
+    bool operator==(const MappedAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 // A kept file's bytes after its magic line.
 struct CacheBytes {
     std::shared_ptr<char[]> storage;

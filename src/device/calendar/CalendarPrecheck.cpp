@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace cwx::device {
@@ -22,6 +24,14 @@ std::string_view withoutLineEnd(std::string_view line) {
 
 // The name and parameters of a content line (up to its first ":" outside quotes) and their number.
 std::optional<std::string> checkName(std::string_view line) {
+    // Most lines have no quotes before their colon and few parameters: counted at once.
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && colon <= Limits::maxNameBytes) {
+        const std::string_view name = line.substr(0, colon);
+        if (name.find('"') == std::string_view::npos &&
+            std::size_t(std::count(name.begin(), name.end(), ';')) <= Limits::maxParameters)
+            return std::nullopt;
+    }
     bool quoted = false;
     std::size_t parameters = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -95,7 +105,9 @@ std::optional<std::vector<CalendarParts>> splitCalendars(std::string_view text) 
         const bool folded = !line.empty() && (line.front() == ' ' || line.front() == '\t');
         const std::size_t lineStart = at;
         at = next;
-        if (!folded && (componentMarker(line, "BEGIN") || componentMarker(line, "END"))) {
+        const char first = line.empty() ? '\0' : char(line.front() | 0x20);
+        if (!folded && (first == 'b' || first == 'e') &&
+            (componentMarker(line, "BEGIN") || componentMarker(line, "END"))) {
             const bool continued = at < text.size() && (text[at] == ' ' || text[at] == '\t');
             auto begun = plainMarker(line, "BEGIN");
             auto ended = plainMarker(line, "END");
