@@ -7,12 +7,14 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
+#include <type_traits>
 #include <unordered_set>
 
 #include "device/calendar/CalendarCacheFile.h"
 #include "device/calendar/CalendarPrecheck.h"
 #include "device/calendar/CalendarZones.h"
 #include "device/core/CivilTime.h"
+#include "device/core/DeviceText.h"
 
 namespace cwx::device {
 
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMagic[] = "cwx calendar appointments 1\n";
+constexpr char kMagic[] = "cwx calendar appointments 2\n";
 // A kept file larger than this is neither read nor written.
 constexpr std::uintmax_t kMaxBytes = 256u * 1024 * 1024;
 // Appointments are read this much beyond the searched span, so that the searches of the
@@ -57,107 +59,105 @@ std::string deviceZone() {
     return zone ? std::string("TZ=") + zone : std::string("system zone");
 }
 
-// An occurrence as kept: fixed fields without padding.
-struct OccurrenceRecord {
-    std::int64_t begin, end, seconds;
-    std::int32_t year, month, day, isDate;
+// The fixed part of a kept appointment; its texts (UTF-8), occurrence records and notes follow.
+struct BodyHead {
+    std::int64_t steps, countedSteps, from, to;
+    OccurrenceMark replaced;
+    std::int32_t stamp[8];  // year, month, day, hour, minute, second, is_date, in UTC
+    std::int32_t sequence, busyStatus, flags;
+    std::uint32_t keyBytes, uidBytes, categoriesBytes, summaryBytes;
+    std::uint32_t occurrences, replacedNotes, notes;
 };
-static_assert(sizeof(OccurrenceRecord) == 40);
+static_assert(std::has_unique_object_representations_v<BodyHead>, "written as raw bytes");
+static_assert(std::has_unique_object_representations_v<AppointmentReading::Occurrence>, "written as raw bytes");
 
 void writeNotes(CacheWriter& writer, const CalendarNotes& notes) {
-    writer.number(std::int64_t(notes.size()));
     for (const auto& note : notes)
         writer.text(note);
 }
 
-bool readNotes(CacheReader& reader, CalendarNotes& notes) {
-    std::int64_t count = 0;
-    if (!reader.count(count, sizeof(std::int64_t)))
+bool readNotes(CacheReader& reader, std::uint32_t count, CalendarNotes& notes) {
+    if (count > 1024)
         return false;
-    notes.resize(std::size_t(count));
+    notes.resize(count);
     for (auto& note : notes)
         if (!reader.text(note))
             return false;
     return true;
 }
 
-void writeMark(CacheWriter& writer, const OccurrenceMark& mark) {
-    for (std::int64_t value : {mark.seconds, std::int64_t(mark.year), std::int64_t(mark.month), std::int64_t(mark.day),
-                               std::int64_t(mark.isDate)})
-        writer.number(value);
-}
-
-bool readMark(CacheReader& reader, OccurrenceMark& mark) {
-    std::int64_t values[5];
-    if (!reader.raw(values, 5))
-        return false;
-    mark = {values[0], std::int32_t(values[1]), std::int32_t(values[2]), std::int32_t(values[3]), values[4] != 0};
-    return true;
-}
-
 void writeBody(CacheWriter& writer, const AppointmentReading& reading) {
-    writer.text(reading.key);
-    writer.text(reading.uid);
-    writer.number(reading.sequence);
     const icaltimetype& stamp = reading.stamp;
-    for (int value : {stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, stamp.is_date,
-                      stamp.zone ? 1 : 0})
-        writer.number(value);
-    writer.number(int(reading.cancelled) | int(reading.isOverride) << 1 | int(reading.replaces) << 2 |
-                  int(reading.read) << 3 | int(reading.bounded) << 4);
-    writeMark(writer, reading.replaced);
+    const BodyHead head{reading.steps,
+                        reading.countedSteps,
+                        reading.from,
+                        reading.to,
+                        reading.replaced,
+                        {stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, stamp.is_date,
+                         stamp.zone ? 1 : 0},
+                        reading.sequence,
+                        reading.busyStatus,
+                        int(reading.cancelled) | int(reading.isOverride) << 1 | int(reading.replaces) << 2 |
+                            int(reading.read) << 3 | int(reading.bounded) << 4,
+                        std::uint32_t(reading.key.size()),
+                        std::uint32_t(reading.uid.size()),
+                        std::uint32_t(reading.categories.size()),
+                        std::uint32_t(reading.summary.size()),
+                        std::uint32_t(reading.occurrences.size()),
+                        std::uint32_t(reading.replacedNotes.size()),
+                        std::uint32_t(reading.notes.size())};
+    writer.raw(&head, 1);
+    for (const std::string* text : {&reading.key, &reading.uid, &reading.categories, &reading.summary})
+        writer.raw(text->data(), text->size());
+    writer.raw(reading.occurrences.data(), reading.occurrences.size());
     writeNotes(writer, reading.replacedNotes);
-    writer.number(std::int64_t(reading.occurrences.size()));
-    for (const auto& o : reading.occurrences) {
-        const OccurrenceRecord record{o.begin,       o.end,        o.start.seconds,          o.start.year,
-                                      o.start.month, o.start.day, std::int32_t(o.start.isDate)};
-        writer.raw(&record, 1);
-    }
-    writer.number(reading.steps);
-    writer.number(reading.countedSteps);
     writeNotes(writer, reading.notes);
-    writer.number(reading.busyStatus);
-    writer.wideText(reading.categories);
-    writer.wideText(reading.summary);
-    writer.number(reading.from);
-    writer.number(reading.to);
 }
 
-bool readBody(CacheReader& reader, AppointmentReading& reading) {
-    std::int64_t sequence = 0, stamp[8], flags = 0, count = 0, busy = 0;
-    if (!reader.text(reading.key) || !reader.text(reading.uid) ||
-        !reader.number(sequence) || !reader.raw(stamp, 8) || !reader.number(flags) || !readMark(reader, reading.replaced) ||
-        !readNotes(reader, reading.replacedNotes) || !reader.count(count, sizeof(OccurrenceRecord)))
+bool readBody(std::string_view body, AppointmentReading& reading) {
+    CacheReader reader(body);
+    BodyHead head{};
+    if (!reader.raw(&head, 1))
         return false;
-    reading.sequence = std::int32_t(sequence);
+    const std::pair<std::string*, std::uint32_t> texts[] = {{&reading.key, head.keyBytes},
+                                                           {&reading.uid, head.uidBytes},
+                                                           {&reading.categories, head.categoriesBytes},
+                                                           {&reading.summary, head.summaryBytes}};
+    for (const auto& [text, size] : texts) {
+        text->resize(size);
+        if (!reader.raw(text->data(), size))
+            return false;
+    }
+    if (head.occurrences > (body.size() / sizeof(AppointmentReading::Occurrence)))
+        return false;
+    reading.occurrences.resize(head.occurrences);
+    if (!reader.raw(reading.occurrences.data(), reading.occurrences.size()) ||
+        !readNotes(reader, head.replacedNotes, reading.replacedNotes) || !readNotes(reader, head.notes, reading.notes) ||
+        !reader.atEnd())
+        return false;
+    reading.steps = head.steps;
+    reading.countedSteps = head.countedSteps;
+    reading.from = head.from;
+    reading.to = head.to;
+    reading.replaced = head.replaced;
     icaltimetype& time = reading.stamp;
     time = icaltime_null_time();
-    time.year = int(stamp[0]);
-    time.month = int(stamp[1]);
-    time.day = int(stamp[2]);
-    time.hour = int(stamp[3]);
-    time.minute = int(stamp[4]);
-    time.second = int(stamp[5]);
-    time.is_date = int(stamp[6]);
-    time.zone = stamp[7] ? icaltimezone_get_utc_timezone() : nullptr;
-    reading.cancelled = flags & 1;
-    reading.isOverride = flags & 2;
-    reading.replaces = flags & 4;
-    reading.read = flags & 8;
-    reading.bounded = flags & 16;
-    reading.occurrences.resize(std::size_t(count));
-    for (auto& o : reading.occurrences) {
-        OccurrenceRecord record{};
-        if (!reader.raw(&record, 1))
-            return false;
-        o = {record.begin, record.end, {record.seconds, record.year, record.month, record.day, record.isDate != 0}};
-    }
-    if (!reader.number(reading.steps) || !reader.number(reading.countedSteps) || !readNotes(reader, reading.notes) ||
-        !reader.number(busy) || !reader.wideText(reading.categories) || !reader.wideText(reading.summary) ||
-        !reader.number(reading.from) || !reader.number(reading.to))
-        return false;
-    reading.busyStatus = std::int32_t(busy);
-    return reader.atEnd();
+    time.year = head.stamp[0];
+    time.month = head.stamp[1];
+    time.day = head.stamp[2];
+    time.hour = head.stamp[3];
+    time.minute = head.stamp[4];
+    time.second = head.stamp[5];
+    time.is_date = head.stamp[6];
+    time.zone = head.stamp[7] ? icaltimezone_get_utc_timezone() : nullptr;
+    reading.sequence = head.sequence;
+    reading.busyStatus = head.busyStatus;
+    reading.cancelled = head.flags & 1;
+    reading.isOverride = head.flags & 2;
+    reading.replaces = head.flags & 4;
+    reading.read = head.flags & 8;
+    reading.bounded = head.flags & 16;
+    return true;
 }
 
 Kept loadKept(const fs::path& path) {
@@ -191,8 +191,14 @@ Kept loadKept(const fs::path& path) {
     return kept;
 }
 
-void keep(const fs::path& path, const std::vector<std::string_view>& contexts,
-          const std::vector<std::pair<Name, const AppointmentReading*>>& readings) {
+// A reading to keep: its body as read from the kept file, or the reading to write.
+struct ToKeep {
+    Name name;
+    std::string_view keptBody;
+    const AppointmentReading* reading;
+};
+
+void keep(const fs::path& path, const std::vector<std::string_view>& contexts, const std::vector<ToKeep>& readings) {
     keepCacheFile(path, kMagic, kMaxBytes, [&](CacheWriter& writer) {
         writer.text(deviceZone());
         writer.number(std::int64_t(contexts.size()));
@@ -200,9 +206,13 @@ void keep(const fs::path& path, const std::vector<std::string_view>& contexts,
             writer.text(context);
         writer.number(std::int64_t(readings.size()));
         CacheWriter body;
-        for (const auto& [name, reading] : readings) {
+        for (const auto& [name, keptBody, reading] : readings) {
             writer.number(name.context);
             writer.text(name.event);
+            if (!keptBody.empty()) {
+                writer.text(keptBody);
+                continue;
+            }
             body.clear();
             writeBody(body, *reading);
             writer.text(body.bytes());
@@ -268,11 +278,11 @@ CalendarReading readingOf(const std::vector<const AppointmentReading*>& readings
                           std::int64_t to, CalendarNotes notes) {
     sortByStart(occurrences);
     CalendarReading reading{{}, recurrences, from, to, std::move(notes), {}, {}, nullptr, 0};
-    std::unordered_map<std::wstring_view, std::uint32_t> places;
-    auto place = [&](const std::wstring& text) {
+    std::unordered_map<std::string_view, std::uint32_t> places;  // by the UTF-8 text
+    auto place = [&](const std::string& text) {
         auto [at, fresh] = places.try_emplace(text, std::uint32_t(reading.texts.size()));
         if (fresh)
-            reading.texts.push_back(text);
+            reading.texts.push_back(fromUtf8(text));
         return at->second;
     };
     // The places of each appointment's texts, found once per appointment.
@@ -390,6 +400,7 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
     struct Item {
         Name name;
         AppointmentReading reading;
+        std::string_view keptBody;  // what the reading was read from
     };
     std::vector<Item, MappedAllocator<Item>> items;
     std::size_t eventCount = 0;
@@ -402,15 +413,17 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
         const auto& parts = (*calendars)[c];
         const auto keptAt = keptContext[contextOf[c]];
         for (std::string_view event : parts.events) {
-            Item item{named(contextOf[c], event), {}};
+            Item item{named(contextOf[c], event), {}, {}};
             auto found = keptAt ? kept.readings.find(named(*keptAt, event)) : kept.readings.end();
             bool read = false;
             if (found != kept.readings.end() && !found->second.taken) {
-                CacheReader body(found->second.body);
-                read = readBody(body, item.reading) && serves(item.reading, recurrences, fromSeconds, toSeconds);
+                read = readBody(found->second.body, item.reading) &&
+                       serves(item.reading, recurrences, fromSeconds, toSeconds);
                 found->second.taken = read;
                 counts->kept += read ? 1 : 0;
-                if (!read)
+                if (read)
+                    item.keptBody = found->second.body;
+                else
                     item.reading = {};
             }
             if (!read) {
@@ -433,7 +446,6 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
     }
     contexts.clear();
     const std::size_t keptCount = kept.readings.size(), keptContexts = kept.contexts.size();
-    kept = Kept{};
 
     std::vector<const AppointmentReading*> readings;
     readings.reserve(items.size());
@@ -454,13 +466,14 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
     // Kept for the next reading: the appointments of this version of the file, each once.
     {
         std::unordered_set<Name, NameHash> written;
-        std::vector<std::pair<Name, const AppointmentReading*>> keptNow;
+        std::vector<ToKeep> keptNow;
         for (const auto& item : items)
             if (written.insert(item.name).second)
-                keptNow.emplace_back(item.name, &item.reading);
+                keptNow.push_back({item.name, item.keptBody, &item.reading});
         if (changed || keptNow.size() != keptCount || contextTexts.size() != keptContexts)
             keep(keptPath, contextTexts, keptNow);
     }
+    kept = Kept{};
 
     // The notes in the order a whole reading tells them, each once.
     CalendarNotes notes;

@@ -124,7 +124,7 @@ int busyStatusOf(icalcomponent* event) {
     return 2;
 }
 
-std::wstring categoriesOf(icalcomponent* event) {
+std::string categoriesOf(icalcomponent* event) {
     std::string joined;
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_CATEGORIES_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_CATEGORIES_PROPERTY)) {
@@ -135,7 +135,7 @@ std::wstring categoriesOf(icalcomponent* event) {
             joined += ", ";
         joined += value;
     }
-    return fromUtf8(joined);
+    return joined;
 }
 
 bool isCancelled(icalcomponent* event) {
@@ -377,7 +377,7 @@ void collectEvents(icalcomponent* component, std::vector<EventSource>& events) {
 }
 
 OccurrenceMark markOf(const icaltimetype& time) {
-    return {deviceSeconds(time), time.year, time.month, time.day, time.is_date != 0};
+    return {deviceSeconds(time), time.year, time.month, time.day, time.is_date != 0 ? 1 : 0};
 }
 
 // Whether an override's RECURRENCE-ID names an occurrence of its series: by the instant when
@@ -445,7 +445,7 @@ void readOccurrences(AppointmentReading& reading, icalcomponent* event, icalcomp
     reading.busyStatus = busyStatusOf(event);
     reading.categories = categoriesOf(event);
     const char* text = icalcomponent_get_summary(event);
-    reading.summary = fromUtf8(text ? text : "");
+    reading.summary = text ? text : "";
     for (const Slot& slot : slots) {
         auto [begin, end] = localSpan(slot);
         // Only what starts in the span or is under way at its beginning is kept: the rest is
@@ -563,12 +563,17 @@ std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int
                         notes);
         stepsLeft -= readings[i].steps;
     }
+    // The texts are converted once per appointment.
+    std::vector<std::optional<std::pair<std::wstring, std::wstring>>> texts(readings.size());
     std::vector<CalendarOccurrence> out;
     for (const auto& occurrence : combineAppointments(inOrder, outdated, from, to, recurrences, span)) {
         const AppointmentReading& reading = readings[occurrence.appointment];
+        auto& wide = texts[occurrence.appointment];
+        if (!wide)
+            wide.emplace(fromUtf8(reading.categories), fromUtf8(reading.summary));
         out.push_back({platform::Appointment{fromCivilSeconds(occurrence.begin), fromCivilSeconds(occurrence.end),
-                                             reading.busyStatus, reading.categories},
-                       reading.summary});
+                                             reading.busyStatus, wide->first},
+                       wide->second});
     }
     return out;
 }

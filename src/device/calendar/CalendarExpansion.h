@@ -24,7 +24,7 @@ class CalendarZones;
 struct OccurrenceMark {
     std::int64_t seconds = 0;
     std::int32_t year = 0, month = 0, day = 0;
-    bool isDate = false;
+    std::int32_t isDate = 0;  // 0 or 1; a whole word, so that the record has no padding
 };
 
 // What one appointment (VEVENT) gives a reading on its own, before the choices that take the
@@ -49,6 +49,7 @@ struct AppointmentReading {
         std::int64_t begin = 0, end = 0;  // civil seconds of device local time, whole minutes
         OccurrenceMark start;             // for matching the RECURRENCE-IDs of other VEVENTs
     };
+    static_assert(sizeof(Occurrence) == 40, "kept as raw records");
     bool read = false;  // occurrences read (false when it has no start, or is not expanded)
     std::vector<Occurrence> occurrences;
     std::int64_t steps = 0;          // rule steps taken
@@ -56,8 +57,8 @@ struct AppointmentReading {
     bool bounded = false;            // a bound of a series was met (a note says so)
     CalendarNotes notes;             // what reading the occurrences told
     std::int32_t busyStatus = 2;
-    std::wstring categories;
-    std::wstring summary;
+    std::string categories;  // UTF-8
+    std::string summary;     // UTF-8
     std::int64_t from = 0, to = 0;  // the span the occurrences were read for
 };
 

@@ -168,16 +168,19 @@ std::optional<std::string> precheckCalendar(std::string_view text) {
     std::string_view rest = text;
     // One logical line at a time: a physical line and the folded ones (starting with a blank) after it.
     while (!rest.empty()) {
-        std::size_t length = 0, end = 0;
+        std::size_t length = 0, end = 0, firstEnd = 0;
         do {
             std::size_t newline = rest.find('\n', end);
             std::size_t next = newline == std::string_view::npos ? rest.size() : newline + 1;
             length += withoutLineEnd(rest.substr(end, next - end)).size();
+            if (end == 0)
+                firstEnd = next;
             end = next;
             if (length > Limits::maxLineBytes)
                 return "a line is longer than " + std::to_string(Limits::maxLineBytes >> 10) + " KB";
         } while (end < rest.size() && (rest[end] == ' ' || rest[end] == '\t'));
-        const std::string_view line = withoutLineEnd(rest.substr(0, std::min(end, rest.find('\n'))));
+        // The first physical line, as the markers and names are read from it.
+        const std::string_view line = withoutLineEnd(rest.substr(0, firstEnd));
         rest.remove_prefix(end);
 
         if (!begun) {
