@@ -1,16 +1,22 @@
 // Calendar restriction texts from the system, and iCalendar files put on the device: the cheap
 // look before parsing, the parse, time zones (file definitions, zone database and Windows
-// names, X-WR-TIMEZONE), recurrences and the merge into a store.
+// names, X-WR-TIMEZONE), recurrences and the merge into a store. Reading one appointment at a
+// time, first and from what it kept, gives the whole parse's answer.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FuzzCheck.h"
+#include "device/calendar/CalendarAppointmentReader.h"
 #include "device/calendar/CalendarFile.h"
 #include "device/calendar/CalendarPrecheck.h"
 #include "device/calendar/CalendarRestriction.h"
 #include "device/calendar/CalendarZones.h"
 #include "device/core/CivilTime.h"
+#include "device/core/DeviceClock.h"
 #include "device/core/DeviceText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,15 +37,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     cwx::platform::LocalTime from{2030, 1, 1, 0, 0, 0, 2};
     auto to = fromCivilSeconds(civilSeconds(from) + 30LL * 86400);
-    CalendarNotes notes;
-    for (auto span : {Span::Starting, Span::Overlapping})
+    // Where this process keeps what it read one appointment at a time.
+    static const std::filesystem::path kept = [] {
+        std::string folder = (std::filesystem::temp_directory_path() / "cwx-fuzz-calendar-XXXXXX").string();
+        return std::filesystem::path(::mkdtemp(folder.data()) ? folder : "/nonexistent") / "calendar.ics.appointments";
+    }();
+    std::filesystem::remove(kept);
+    for (auto span : {Span::Starting, Span::Overlapping}) {
+        CalendarNotes notes;
+        std::vector<std::wstring> whole;
         for (const auto& occurrence : calendar->occurrences(from, to, Recurrences::Expand, span, &notes)) {
             const auto& a = occurrence.appointment;
             CHECK(civilSeconds(a.end) >= civilSeconds(a.start));
             CHECK(civilSeconds(a.start) < civilSeconds(to));
             CHECK(a.start.second == 0 && a.end.second == 0);
             CHECK(span == Span::Overlapping || civilSeconds(a.start) >= civilSeconds(from));
+            whole.push_back(fromUtf8(formatLocalTime(a.start) + formatLocalTime(a.end) + std::to_string(a.busyStatus)) +
+                            L"|" + a.categories + L"|" + occurrence.summary);
         }
+        CalendarNotes wholeNotes;
+        for (const auto& note : notes)
+            if (std::find(wholeNotes.begin(), wholeNotes.end(), note) == wholeNotes.end())
+                wholeNotes.push_back(note);
+        for (int pass = 0; pass < 2; ++pass) {
+            CalendarReading reading;
+            std::string whyNot;
+            CHECK(readCalendarTextByAppointments(bytes, kept, civilSeconds(from), civilSeconds(to), Recurrences::Expand,
+                                                 span, reading, whyNot));
+            std::vector<std::wstring> read;
+            for (const auto& a : reading.appointments(civilSeconds(from), civilSeconds(to), span))
+                read.push_back(fromUtf8(formatLocalTime(a.start) + formatLocalTime(a.end) + std::to_string(a.busyStatus)) +
+                               L"|" + a.categories + L"|" + a.summary);
+            CHECK(read == whole);
+            CHECK(reading.notes == wholeNotes);
+        }
+    }
     CalendarFile store;
     const auto merged = store.merge(*calendar);
     CHECK(merged.taken >= 0 && merged.older >= 0);

@@ -124,6 +124,8 @@ bool readBody(std::string_view body, AppointmentReading& reading) {
                                                            {&reading.categories, head.categoriesBytes},
                                                            {&reading.summary, head.summaryBytes}};
     for (const auto& [text, size] : texts) {
+        if (size > body.size())
+            return false;
         text->resize(size);
         if (!reader.raw(text->data(), size))
             return false;

@@ -23,6 +23,8 @@ public:
     template <typename T>
     void raw(const T* values, std::size_t count) {
         const std::size_t size = count * sizeof(T);
+        if (size == 0)
+            return;  // an empty array may have no storage at all
         written_ += size;
         if (out_ && bytes_.size() + size > kPiece) {
             flush();
@@ -66,6 +68,8 @@ public:
     explicit CacheReader(std::string_view bytes) : bytes_(bytes) {}
     template <typename T>
     bool raw(T* values, std::size_t count) {
+        if (count == 0)
+            return true;  // an empty array may have no storage at all
         if (count > (bytes_.size() - at_) / sizeof(T))
             return false;
         std::memcpy(static_cast<void*>(values), bytes_.data() + at_, count * sizeof(T));
