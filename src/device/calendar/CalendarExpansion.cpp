@@ -63,7 +63,13 @@ std::int64_t instant(const icaltimetype& time) {
 }
 
 std::int64_t localFromInstant(std::int64_t seconds) {
-    return civilSeconds(toLocalTime(std::chrono::system_clock::from_time_t(static_cast<std::time_t>(seconds))));
+    // The clock's time points (nanoseconds) reach from 1678 to 2262; an instant beyond takes the
+    // zone's offset at the nearest of these years.
+    constexpr std::int64_t kEarliest = -9'000'000'000, kLatest = 9'000'000'000;  // 1684, 2255
+    const std::int64_t within = std::clamp(seconds, kEarliest, kLatest);
+    const std::int64_t local =
+        civilSeconds(toLocalTime(std::chrono::system_clock::from_time_t(static_cast<std::time_t>(within))));
+    return local + (seconds - within);
 }
 
 // Civil seconds of device local time.

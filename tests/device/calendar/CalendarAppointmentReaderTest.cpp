@@ -323,3 +323,22 @@ TEST_F(CalendarAppointmentReaderTest, SeveralCalendarsKeepTheirOwnZonesAndCopies
 
 }  // namespace
 }  // namespace cwx::test
+
+namespace cwx::test {
+namespace {
+
+// UTC and zoned times of years the device clock does not reach are still converted, with the
+// zone's offset at the nearest year it reaches.
+TEST_F(CalendarAppointmentReaderTest, TimesFarBeyondTheClocksYearsAreConverted) {
+    setZone("UTC");
+    const std::string text = calendarText(event("UID:a\r\nDTSTART:00300105T080000Z\r\nDURATION:PT1H\r\n") +
+                                          event("UID:b\r\nDTSTART:25000105T080000Z\r\nDURATION:PT1H\r\n"));
+    const Search early = search({30, 1, 1, 0, 0, 0, 0}, 30), late = search({2500, 1, 1, 0, 0, 0, 0}, 30);
+    EXPECT_EQ(whole(text, early).appointments, std::vector<std::string>{"0030-01-05 08:00-0030-01-05 09:00 2  / "});
+    EXPECT_EQ(whole(text, late).appointments, std::vector<std::string>{"2500-01-05 08:00-2500-01-05 09:00 2  / "});
+    EXPECT_EQ(byAppointments(text, early), whole(text, early));
+    EXPECT_EQ(byAppointments(text, late), whole(text, late));
+}
+
+}  // namespace
+}  // namespace cwx::test
