@@ -28,6 +28,10 @@ constexpr std::uintmax_t kMaxBytes = 256u * 1024 * 1024;
 // Appointments are read this much beyond the searched span, so that the searches of the
 // following days find them read.
 constexpr std::int64_t kReadFurther = 31LL * 86400;
+// Writing what is kept costs about as much as reading it: after an edit of a few appointments it
+// is left as it was (those few are parsed again by the next reading that needs the file), and
+// written again once more than this many had to be parsed, or when most of it is no longer used.
+constexpr std::size_t kParsedBeforeKeeping = 16;
 
 // Kept readings are named by their appointment's text and their calendar's context (see
 // CalendarParts), both kept with them, so that only the same text finds a reading.
@@ -447,7 +451,7 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
         }
     }
     contexts.clear();
-    const std::size_t keptCount = kept.readings.size(), keptContexts = kept.contexts.size();
+    const std::size_t keptCount = kept.readings.size();
 
     std::vector<const AppointmentReading*> readings;
     readings.reserve(items.size());
@@ -472,7 +476,10 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
         for (const auto& item : items)
             if (written.insert(item.name).second)
                 keptNow.push_back({item.name, item.keptBody, &item.reading});
-        if (changed || keptNow.size() != keptCount || contextTexts.size() != keptContexts)
+        const bool fresh = keptCount == 0 && !keptNow.empty();
+        const bool manyParsed = changed && counts->parsed > kParsedBeforeKeeping;
+        const bool mostlyUnused = keptCount > 2 * keptNow.size() + kParsedBeforeKeeping;
+        if (fresh || manyParsed || mostlyUnused)
             keep(keptPath, contextTexts, keptNow);
     }
     kept = Kept{};

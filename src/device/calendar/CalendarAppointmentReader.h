@@ -15,7 +15,7 @@ namespace cwx::device {
 // calendar's properties and time zones, read and freed. What each appointment gave is kept in
 // the file `kept` (see keptAppointmentsPath), named by a hash of its text and of its calendar's
 // properties and time zones, so that the next reading parses only the appointments that are
-// new or changed since. A kept reading serves a later search of fewer days (the following days)
+// new or changed since; the file is written again once more than a few had to be parsed. A kept reading serves a later search of fewer days (the following days)
 // when no bound of its series was met; it is read a month beyond the search for that.
 //
 // A text the split does not take apart (see splitCalendars), and a calendar whose series take

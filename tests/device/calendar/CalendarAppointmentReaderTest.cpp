@@ -190,10 +190,10 @@ TEST_F(CalendarAppointmentReaderTest, EveryAnswerIsTheWholeFilesFirstAndFromWhat
         if (entry.path().extension() == ".ics")
             calendars.emplace_back(entry.path().filename().string(), readFile(entry.path()));
     for (const auto& [name, text] : calendars) {
-        fs::remove(kept(Recurrences::Expand));
-        fs::remove(kept(Recurrences::FirstOnly));
         for (const auto& s : searches()) {
             SCOPED_TRACE(name + " from " + std::to_string(s.from));
+            fs::remove(kept(Recurrences::Expand));
+            fs::remove(kept(Recurrences::FirstOnly));
             const Answer expected = whole(text, s);
             EXPECT_EQ(byAppointments(text, s), expected);
             device::AppointmentReaderCounts counts;
@@ -239,6 +239,35 @@ TEST_F(CalendarAppointmentReaderTest, AfterAChangeOnlyTheChangedAppointmentsAreP
         EXPECT_EQ(counts.parsed, change.parsed);
         EXPECT_EQ(counts.kept + counts.parsed, change.parsed == 1 && change.text.find("UID:new") != std::string::npos ? 11u : 10u);
     }
+}
+
+// What is kept is written again only when enough had to be parsed: an edit of a few appointments
+// leaves it as it was, and the next readings parse those few again.
+TEST_F(CalendarAppointmentReaderTest, WhatIsKeptIsWrittenAgainOnceManyAppointmentsWereParsed) {
+    auto calendarWith = [](int changed) {
+        std::string body;
+        for (int i = 0; i < 40; ++i)
+            body += event("UID:e" + std::to_string(i) + "\r\nDTSTART:20310305T" + (i < changed ? "14" : "09") +
+                          "0000\r\nDURATION:PT30M\r\nSUMMARY:E" + std::to_string(i) + "\r\n");
+        return calendarText(body);
+    };
+    const Search s = searches().front();
+    byAppointments(calendarWith(0), s);
+    const std::string first = readFile(kept());
+    ASSERT_FALSE(first.empty());
+
+    device::AppointmentReaderCounts counts;
+    EXPECT_EQ(byAppointments(calendarWith(2), s, &counts), whole(calendarWith(2), s));
+    EXPECT_EQ(counts.parsed, 2u);
+    EXPECT_EQ(readFile(kept()), first) << "two parsed: what is kept stays";
+    EXPECT_EQ(byAppointments(calendarWith(2), s, &counts), whole(calendarWith(2), s));
+    EXPECT_EQ(counts.parsed, 2u) << "and the next reading parses them again";
+
+    EXPECT_EQ(byAppointments(calendarWith(20), s, &counts), whole(calendarWith(20), s));
+    EXPECT_EQ(counts.parsed, 20u);
+    EXPECT_NE(readFile(kept()), first) << "twenty parsed: what is kept is written again";
+    EXPECT_EQ(byAppointments(calendarWith(20), s, &counts), whole(calendarWith(20), s));
+    EXPECT_EQ(counts.parsed, 0u);
 }
 
 TEST_F(CalendarAppointmentReaderTest, WhatWasKeptIsNotUsedWhenDamagedOrOfAnotherZone) {
@@ -314,6 +343,7 @@ TEST_F(CalendarAppointmentReaderTest, SeveralCalendarsKeepTheirOwnZonesAndCopies
         event("UID:z\r\nDTSTART;TZID=Custom Berlin:20310306T120000\r\nDURATION:PT1H\r\n"));
     const std::string both = first + "\r\n" + second;
     for (const auto& s : searches()) {
+        fs::remove(kept(s.recurrences));
         device::AppointmentReaderCounts counts;
         EXPECT_EQ(byAppointments(both, s), whole(both, s));
         EXPECT_EQ(byAppointments(both, s, &counts), whole(both, s));
