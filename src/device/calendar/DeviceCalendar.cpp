@@ -1,5 +1,6 @@
 #include "device/calendar/DeviceCalendar.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -31,9 +32,28 @@ DeviceCalendar::DeviceCalendar(std::filesystem::path file, DeviceMessageLoop& lo
                                DeviceLog* log)
     : file_(std::move(file)), loop_(loop), station_(station), log_(log) {}
 
+namespace {
+// The loop timer that lets go of the last reading: a long-running process (the watcher) keeps
+// the reading only for the searches of one re-arming, then returns to its resting size.
+constexpr std::uintptr_t kReleaseTimer = 0xCA1E;
+constexpr std::uint32_t kReleaseAfterMs = 2000;
+}  // namespace
+
 DeviceCalendar::~DeviceCalendar() {
     if (watch_)
         loop_.unwatchFile(watch_);
+    if (releaseArmed_)
+        loop_.killTimer(0, kReleaseTimer);
+}
+
+void DeviceCalendar::releaseReadingWhenIdle() {
+    releaseArmed_ = loop_.setTimer(0, kReleaseTimer, kReleaseAfterMs,
+                                   [this](platform::Hwnd, std::uint32_t, std::uintptr_t, std::uint32_t) {
+                                       loop_.killTimer(0, kReleaseTimer);
+                                       releaseArmed_ = false;
+                                       lastReading_.reset();
+                                       ::malloc_trim(0);
+                                   }) != 0;
 }
 
 std::optional<DeviceCalendar::FileVersion> DeviceCalendar::fileVersion() const {
@@ -95,7 +115,9 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
     }
     for (const auto& note : lastReading_->notes)
         report("calendar.partly_read", note);
-    return lastReading_->appointments(searchFrom, searchTo, span);
+    auto found = lastReading_->appointments(searchFrom, searchTo, span);
+    releaseReadingWhenIdle();
+    return found;
 }
 
 std::wstring DeviceCalendar::shortDate(const platform::LocalTime& day) { return formatShortDate(day); }

@@ -64,6 +64,8 @@ private:
     };
     [[nodiscard]] std::optional<FileVersion> fileVersion() const;
     void report(const std::string& problem, const std::string& text);
+    // Lets go of the reading once the process's loop has been idle a while after a search.
+    void releaseReadingWhenIdle();
 
     std::filesystem::path file_;
     DeviceMessageLoop& loop_;
@@ -75,6 +77,7 @@ private:
     std::optional<FileVersion> reportedVersion_;  // the version of the file reported_ is about
     std::vector<std::string> reported_;
     std::optional<CalendarReading> lastReading_;
+    bool releaseArmed_ = false;
 };
 
 }  // namespace cwx::device
