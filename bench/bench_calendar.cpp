@@ -5,7 +5,9 @@
 // to the calendar, re-arming on a calendar never read before (nothing kept beside it), and
 // `cwxdevice calendar import --replace` of 5,000 and 10,000 appointments (linear: the second about
 // twice the first). The counter peak_MB is the largest resident size of the
-// measured process.
+// measured process. BM_WatcherAtRestAfterReArming follows the resident watcher instead: its private
+// memory at rest before it first reads the calendar and again after each re-arming that a change
+// of the calendar makes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +137,43 @@ public:
     }
 
     // Removes what earlier reads kept beside the calendar: the next read is a first one.
+    // Lets the processes watch the calendar again and starts one that stays as the watcher; its
+    // pid, 0 when none could be found within ten seconds.
+    pid_t startWatcher() {
+        if (!setWatches("1", "0") || run("CWXTools", {"SetMode", "3"}) != 0)
+            return 0;
+        const std::string device = "CWX_DEVICE=" + (folder_ / "device").string();
+        const std::string program = std::string(CWX_BIN_DIR) + "/CWXTools";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            for (const auto& entry : fs::directory_iterator("/proc")) {
+                const std::string name = entry.path().filename().string();
+                if (name.find_first_not_of("0123456789") != std::string::npos)
+                    continue;
+                std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+                std::string first;
+                std::getline(cmdline, first, '\0');
+                if (first != program)
+                    continue;
+                std::ifstream environment(entry.path() / "environ", std::ios::binary);
+                for (std::string variable; std::getline(environment, variable, '\0');)
+                    if (variable == device)
+                        return static_cast<pid_t>(std::stol(name));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return 0;
+    }
+
+    // How many lines of the device log name the event.
+    [[nodiscard]] std::size_t logged(const std::string& event) const {
+        std::ifstream log(state() / "log.jsonl", std::ios::binary);
+        const std::string field = "\"event\":\"" + event + "\"";
+        std::size_t count = 0;
+        for (std::string line; std::getline(log, line);)
+            count += line.find(field) != std::string::npos;
+        return count;
+    }
+
     void forgetReadings() {
         for (const auto& entry : fs::directory_iterator(state()))
             if (entry.path().filename().string().starts_with("calendar.ics."))
@@ -159,19 +199,22 @@ private:
     [[nodiscard]] fs::path state() const { return folder_ / "device" / "state"; }
 
     // The measured processes end when their role is done instead of staying as the watcher.
-    bool quietWatcher() {
+    bool quietWatcher() { return setWatches("0", "0"); }
+
+    // Sets WatchCalendar and WatchPhone of the global settings file.
+    bool setWatches(const char* calendar, const char* phone) {
         for (const auto& entry : fs::recursive_directory_iterator(folder_ / "device" / "fs")) {
             if (entry.path().filename() != "CWXPhone.txt")
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            for (const char* key : {"WatchCalendar", "WatchPhone"}) {
+            for (auto [key, value] : {std::pair{"WatchCalendar", calendar}, std::pair{"WatchPhone", phone}}) {
                 const std::string opening = std::string("<") + key + " : ";
                 auto at = text.find(opening);
                 if (at == std::string::npos)
                     return false;
                 at += opening.size();
-                text.replace(at, text.find('>', at) - at, "0");
+                text.replace(at, text.find('>', at) - at, value);
             }
             std::ofstream(entry.path(), std::ios::binary) << text;
             return true;
@@ -267,6 +310,55 @@ void BM_ReScheduleOfACalendarNeverRead(benchmark::State& state) {
     measure(state, device, "CWXTools", {"ReSchedule"}, Calendar::NeverRead);
 }
 
+// A line of /proc/PID/status in kilobytes ("RssAnon:", "VmHWM:"), 0 when unreadable.
+long statusKb(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(name))
+            return std::atol(line.c_str() + name.size());
+    return 0;
+}
+
+// Each iteration adds an appointment and times the watcher's re-arming (until the wake-up armed is
+// logged); then, the timing paused, the watcher rests three seconds before its private memory
+// (RssAnon) is read. resting_MB is that memory before the first read, after_MB the largest after a
+// re-arming, peak_MB the watcher's peak resident size (libraries included).
+void BM_WatcherAtRestAfterReArming(benchmark::State& state) {
+    CalendarDevice device;
+    const pid_t watcher = device.ok() ? device.startWatcher() : 0;
+    if (watcher == 0) {
+        state.SkipWithError("the device or its watcher could not be prepared");
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long resting = statusKb(watcher, "RssAnon:");
+    long after = 0;
+    for (auto _ : state) {
+        const std::size_t armed = device.logged("runattime.armed");
+        if (!device.addAppointment()) {
+            state.SkipWithError("the calendar could not be changed");
+            return;
+        }
+        bool rearmed = false;
+        for (int wait = 0; wait < 3000 && !rearmed; ++wait) {
+            rearmed = device.logged("runattime.armed") > armed;
+            if (!rearmed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!rearmed) {
+            state.SkipWithError("the watcher did not re-arm within 30 seconds");
+            return;
+        }
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        after = std::max(after, statusKb(watcher, "RssAnon:"));
+        state.ResumeTiming();
+    }
+    state.counters["resting_MB"] = static_cast<double>(resting) / 1024.0;
+    state.counters["after_MB"] = static_cast<double>(after) / 1024.0;
+    state.counters["peak_MB"] = static_cast<double>(statusKb(watcher, "VmHWM:")) / 1024.0;
+}
+
 void BM_CalendarImport(benchmark::State& state) {
     CalendarDevice device;
     if (!device.ok()) {
@@ -284,6 +376,7 @@ BENCHMARK(BM_ReScheduleWithTenThousandAppointments)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ReScheduleRightAfterACalendarChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WakeUpRightAfterACalendarChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReScheduleOfACalendarNeverRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WatcherAtRestAfterReArming)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalendarImport)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
