@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -50,9 +51,11 @@ std::optional<std::string> calendarVersion(const std::filesystem::path& file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0)
         return std::nullopt;
+    // Occurrences are in device local time: a reading made in another zone is of another version.
+    const char* zone = std::getenv("TZ");
     return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
            std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
-           std::to_string(status.st_mtim.tv_nsec);
+           std::to_string(status.st_mtim.tv_nsec) + " " + (zone ? zone : "");
 }
 
 CalendarReading makeCalendarReading(std::string version, Recurrences recurrences, std::int64_t from, std::int64_t to,

@@ -55,8 +55,8 @@ struct CalendarReading {
                                                                   Span span) const;
 };
 
-// Which version of the calendar file is there (device, inode, size, modification time); nullopt
-// when there is none.
+// Which version of the calendar file is there (device, inode, size, modification time), as read
+// in the device's zone (TZ); nullopt when there is none.
 [[nodiscard]] std::optional<std::string> calendarVersion(const std::filesystem::path& file);
 
 // A reading made from the occurrences a parse found.

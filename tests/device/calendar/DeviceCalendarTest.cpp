@@ -512,6 +512,16 @@ TEST_F(CalendarReadingTest, AKeptReadingIsWhatTheNextProcessAnswersFrom) {
               (std::vector<std::string>{"2031-03-08 12:00-2031-03-08 13:00 3 [Odd]"}));
 }
 
+TEST_F(CalendarReadingTest, AReadingMadeInAnotherDeviceZoneIsNotUsed) {
+    write(calendarText(event("UID:u\r\nDTSTART:20310307T120000Z\r\nDTEND:20310307T130000Z\r\n")));
+    EXPECT_EQ(find(dayRestriction(kMarch7th2031)), (std::vector<std::string>{"2031-03-07 13:00-2031-03-07 14:00 2"}));
+    ASSERT_TRUE(std::filesystem::exists(reading()));
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    EXPECT_EQ(fromAnotherProcess(dayRestriction(kMarch7th2031)),
+              (std::vector<std::string>{"2031-03-07 07:00-2031-03-07 08:00 2"}));
+}
+
 TEST_F(CalendarReadingTest, ADamagedOrOutdatedReadingIsNotUsed) {
     const auto expected = parsed(dayRestriction(kMarch7th2031));
     find(dayRestriction(kMarch7th2031));
