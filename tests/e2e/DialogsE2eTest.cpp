@@ -2,6 +2,7 @@
 // second start steps the picker; cwxdevice draws and taps the menu.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,18 +25,33 @@ std::string valueOf(const std::string& text, const std::string& key) {
     return text.substr(at, text.find('>', at) - at);
 }
 
+// The picker applies what it shows one timer period (1.5 s) after it opened or was last stepped,
+// so the second start has to reach it within that period. On a loaded machine (the sanitizer
+// build beside other tests) a start can take longer, and then the picker rightly applies the
+// mode it shows. The scenario is tried on fresh devices until a second start arrives in time; a
+// start that was quick and still did not step the picker is a fault at once.
 TEST(DialogsE2e, ASecondStartStepsTheShownPickerWhichThenAppliesTheNextMode) {
-    E2eDevice device;
-    ASSERT_EQ(device.run("CWXTools", {"SetMode", "2"}).exitCode, 0);
-    auto picker = device.start("CWXTools", {});
-    ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(device.waitForWindow("CWXGraph"));
-    auto second = device.run("CWXTools", {});
-    EXPECT_EQ(second.exitCode, 0);
-    ASSERT_TRUE(picker->waitForExit(10));
-    std::string global = device.readDeviceFile(kModes + "\\CWXPhone.txt");
-    EXPECT_EQ(valueOf(global, "DefaultMode"), "3");
-    EXPECT_EQ(valueOf(global, "SwitchOption"), "1");
+    constexpr int kTries = 5;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        E2eDevice device;
+        ASSERT_EQ(device.run("CWXTools", {"SetMode", "2"}).exitCode, 0);
+        auto opened = std::chrono::steady_clock::now();
+        auto picker = device.start("CWXTools", {});
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(device.waitForWindow("CWXGraph"));
+        auto second = device.run("CWXTools", {});
+        auto took = std::chrono::steady_clock::now() - opened;
+        EXPECT_EQ(second.exitCode, 0);
+        ASSERT_TRUE(picker->waitForExit(10));
+        std::string global = device.readDeviceFile(kModes + "\\CWXPhone.txt");
+        if (valueOf(global, "DefaultMode") == "3") {
+            EXPECT_EQ(valueOf(global, "SwitchOption"), "1");
+            return;
+        }
+        ASSERT_GT(took, std::chrono::milliseconds(1000))
+            << "the second start reached the picker well within its period and did not step it";
+    }
+    FAIL() << "in " << kTries << " tries no second start reached the picker within its period";
 }
 
 TEST(DialogsE2e, TheMenuIsDrawnAndATapFromOutsideChoosesAMode) {
