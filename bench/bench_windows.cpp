@@ -111,8 +111,9 @@ void BM_FindTopLevelWindowAmong50(benchmark::State& state) {
 }
 BENCHMARK(BM_FindTopLevelWindowAmong50);
 
-void BM_RefreshCompanionsWithBothRunning(benchmark::State& state) {
-    Device device;
+// The settings the companions show (mode 1, "Normal") and both companions running, each in a
+// child process of its own.
+void startCompanions(Device& device) {
     auto modes = device.root / "fs" / "Program Files" / "CWXTools" / "CWXModes";
     std::filesystem::create_directories(modes);
     std::ofstream(modes / "CWXPhone.txt") << "<Calmwise>\r\n\t<DefaultMode : 1>\r\n<\\Calmwise>\r\n";
@@ -125,6 +126,11 @@ void BM_RefreshCompanionsWithBothRunning(benchmark::State& state) {
             new cwx::device::CompanionStandIn(s, *log, root / "fs", kind);
         });
     }
+}
+
+void BM_RefreshCompanionsWithBothRunning(benchmark::State& state) {
+    Device device;
+    startCompanions(device);
     // A few ordinary windows besides, as on a phone.
     for (int i = 0; i < 8; ++i)
         (void)device.station->createWindow(L"Mine", L"Window " + std::to_wstring(i), 0, {});
@@ -142,17 +148,7 @@ BENCHMARK(BM_RefreshCompanionsWithBothRunning)->Unit(benchmark::kMicrosecond);
 // with both companions running and state.range(0) more processes holding one window each.
 void BM_FreshRefreshAmongProcessesHoldingWindows(benchmark::State& state) {
     Device device;
-    auto modes = device.root / "fs" / "Program Files" / "CWXTools" / "CWXModes";
-    std::filesystem::create_directories(modes);
-    std::ofstream(modes / "CWXPhone.txt") << "<Calmwise>\r\n\t<DefaultMode : 1>\r\n<\\Calmwise>\r\n";
-    std::ofstream(modes / "CWXMode1.txt") << "<Mode>\r\n\t<Mode Name : Normal>\r\n<\\Mode>\r\n";
-    auto root = device.root;
-    for (auto kind : {cwx::device::CompanionKind::Today, cwx::device::CompanionKind::Tray}) {
-        device.startChild([root, kind](cwx::device::DeviceWindowStation& s) {
-            auto* log = new cwx::device::DeviceLog(root / "state" / "log.jsonl", "bench", [] { return std::string(); });
-            new cwx::device::CompanionStandIn(s, *log, root / "fs", kind);
-        });
-    }
+    startCompanions(device);
     for (std::int64_t i = 0; i < state.range(0); ++i) {
         device.startChild([i](cwx::device::DeviceWindowStation& s) {
             (void)s.createWindow(L"Other", L"Window " + std::to_wstring(i), 0, {});

@@ -45,6 +45,35 @@ protected:
         return value ? platform::asDword(*value) : std::nullopt;
     }
 
+    // Runs `writes` in a child process over a gathering connection of its own (locks are not
+    // inherited) whose files cannot grow more than 1 KiB past the journal's present size: the
+    // file size limit stands for a full disk. The child's exit code: 0 when `writes` returned 0,
+    // 9 without a connection, 10 without the limit.
+    int inChildWithAFullDisk(const std::function<int(SqliteDatabase& mine)>& writes) {
+        std::error_code error;
+        auto journal = std::filesystem::file_size(file.string() + "-wal", error);
+        if (error)
+            return -1;
+        pid_t child = ::fork();
+        if (child < 0)
+            return -1;
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{journal + 1024, journal + 1024};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(10);
+            auto mine = SqliteDatabase::open(file);
+            if (!mine)
+                ::_exit(9);
+            mine->gatherWrites();
+            ::_exit(writes(*mine));
+        }
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
     test::TempFolder temp;
     std::filesystem::path file = temp.path() / "registry.db";
     std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(file);
@@ -131,74 +160,42 @@ TEST_F(GatheredWritesTest, EveryMeetingWithAnotherProcessStoresWhatWasGathered) 
 TEST_F(GatheredWritesTest, ACommitThatCannotBeStoredLosesTheGatheredWritesAndSaysSo) {
     ASSERT_TRUE(set(L"Volume", 1));
     ASSERT_TRUE(registry.flush());
-    std::error_code error;
-    auto journal = std::filesystem::file_size(file.string() + "-wal", error);
-    ASSERT_FALSE(error);
-
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{journal + 1024, journal + 1024};
-        int code = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 10;
-        // A connection of this process's own: locks are not inherited.
-        auto mine = SqliteDatabase::open(file);
-        if (!mine)
-            ::_exit(9);
-        mine->gatherWrites();
-        DeviceRegistry writer(*mine);
+    int code = inChildWithAFullDisk([this](SqliteDatabase& mine) {
+        DeviceRegistry writer(mine);
         // Big enough that storing it takes pages past the limit.
         const std::vector<std::uint8_t> big(64 * 1024, 0x5A);
-        if (code == 0 && !writer.setValue(user, kKey, L"Big", {platform::RegistryType::Binary, big}))
-            code = 11;
-        if (code == 0 && !writer.setValue(user, kKey, L"Volume", platform::dwordValue(2)))
-            code = 12;
-        if (code == 0 && writer.flush())
-            code = 13;  // the lost writes must be told of
-        if (code == 0 && !writer.flush())
-            code = 14;  // ...once
-        if (code == 0 && writer.getValue(user, kKey, L"Volume") != platform::dwordValue(1))
-            code = 15;  // undone in this connection too
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (!writer.setValue(user, kKey, L"Big", {platform::RegistryType::Binary, big}))
+            return 11;
+        if (!writer.setValue(user, kKey, L"Volume", platform::dwordValue(2)))
+            return 12;
+        if (writer.flush())
+            return 13;  // the lost writes must be told of
+        if (!writer.flush())
+            return 14;  // ...once
+        if (writer.getValue(user, kKey, L"Volume") != platform::dwordValue(1))
+            return 15;  // undone in this connection too
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(seen(L"Volume"), 1u);
     EXPECT_EQ(seen(L"Big"), std::nullopt);
 }
 
 TEST_F(GatheredWritesTest, AStateThatCannotBeStoredIsRefusedAndTheRegistryWritesBeforeItAreToldOf) {
     ASSERT_TRUE(registry.flush());
-    std::error_code error;
-    auto journal = std::filesystem::file_size(file.string() + "-wal", error);
-    ASSERT_FALSE(error);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{journal + 1024, journal + 1024};
-        int code = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 10;
-        auto mine = SqliteDatabase::open(file);
-        if (!mine)
-            ::_exit(9);
-        mine->gatherWrites();
-        DeviceRegistry writer(*mine);
-        SqliteDeviceState state(*mine);
+    int code = inChildWithAFullDisk([this](SqliteDatabase& mine) {
+        DeviceRegistry writer(mine);
+        SqliteDeviceState state(mine);
         const std::vector<std::uint8_t> big(64 * 1024, 0x5A);
-        if (code == 0 && !writer.setValue(user, kKey, L"Big", {platform::RegistryType::Binary, big}))
-            code = 11;
-        if (code == 0 && state.set("audio.waveVolume", "7"))
-            code = 12;  // stored at once: the failure shows here
-        if (code == 0 && writer.flush())
-            code = 13;  // and the registry write that went with it is told of
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (!writer.setValue(user, kKey, L"Big", {platform::RegistryType::Binary, big}))
+            return 11;
+        if (state.set("audio.waveVolume", "7"))
+            return 12;  // stored at once: the failure shows here
+        if (writer.flush())
+            return 13;  // and the registry write that went with it is told of
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(SqliteDeviceState(*other).get("audio.waveVolume"), std::nullopt);
 }
 
