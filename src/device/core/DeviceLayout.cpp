@@ -1,19 +1,46 @@
 #include "device/core/DeviceLayout.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace cwx::device {
 
 namespace {
 
+// The home folder of this process's user in the local user table (name:password:uid:gid:
+// comment:home:shell). The programs are linked statically, where the C library's user look-up
+// would have to load its name-service modules at run time.
+std::filesystem::path userTableHome(uid_t uid) {
+    std::ifstream table("/etc/passwd");
+    const std::string wanted = std::to_string(uid);
+    std::string line;
+    while (std::getline(table, line)) {
+        std::size_t fieldStart = 0;
+        std::string fields[7];
+        int count = 0;
+        for (; count < 7; ++count) {
+            std::size_t end = line.find(':', fieldStart);
+            fields[count] = line.substr(fieldStart, end == std::string::npos ? std::string::npos : end - fieldStart);
+            if (end == std::string::npos) {
+                ++count;
+                break;
+            }
+            fieldStart = end + 1;
+        }
+        if (count >= 6 && fields[2] == wanted && !fields[5].empty())
+            return fields[5];
+    }
+    return {};
+}
+
 std::filesystem::path homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
+    if (auto home = userTableHome(::getuid()); !home.empty())
+        return home;
     return "/";
 }
 
