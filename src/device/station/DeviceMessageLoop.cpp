@@ -19,7 +19,11 @@ namespace {
 
 constexpr std::uint32_t kAllMessages = UINT32_MAX;
 constexpr std::chrono::milliseconds kMinimumPeriod{10};
-constexpr std::uint32_t kWatchMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE;
+// A watched file's folder is watched for names coming and going only; writes are watched on the
+// file itself. The folder may be busy with other files (the device's state folder holds the log
+// and the databases), whose writes must not wake the loop.
+constexpr std::uint32_t kFolderMask = IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE;
+constexpr std::uint32_t kFileMask = IN_CLOSE_WRITE;
 
 std::uint32_t tickCount() {
     auto since = std::chrono::steady_clock::now().time_since_epoch();
@@ -191,24 +195,40 @@ DeviceMessageLoop::WatchId DeviceMessageLoop::watchFile(const std::filesystem::p
         return 0;
     // The folder is watched, so a file replaced by a rename is still followed.
     auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    int descriptor = ::inotify_add_watch(inotify_, folder.c_str(), kWatchMask);
+    int descriptor = ::inotify_add_watch(inotify_, folder.c_str(), kFolderMask);
     if (descriptor < 0)
         return 0;
     WatchId id = nextWatchId_++;
-    watches_[id] = Watch{descriptor, file.filename().string(), std::move(callback)};
+    Watch watch{descriptor, -1, folder / file.filename(), file.filename().string(), std::move(callback)};
+    followFile(watch);
+    watches_[id] = std::move(watch);
     return id;
+}
+
+bool DeviceMessageLoop::descriptorInUse(int descriptor) const {
+    return std::any_of(watches_.begin(), watches_.end(), [&](const auto& other) {
+        return other.second.folderDescriptor == descriptor || other.second.fileDescriptor == descriptor;
+    });
+}
+
+void DeviceMessageLoop::followFile(Watch& watch) {
+    // The file as it is now (after a rename, another file than before); none while it is missing.
+    int previous = watch.fileDescriptor;
+    watch.fileDescriptor = ::inotify_add_watch(inotify_, watch.path.c_str(), kFileMask | IN_DONT_FOLLOW);
+    if (previous >= 0 && previous != watch.fileDescriptor && !descriptorInUse(previous))
+        ::inotify_rm_watch(inotify_, previous);
 }
 
 void DeviceMessageLoop::unwatchFile(WatchId id) {
     auto watch = watches_.find(id);
     if (watch == watches_.end())
         return;
-    int descriptor = watch->second.descriptor;
+    int folder = watch->second.folderDescriptor;
+    int file = watch->second.fileDescriptor;
     watches_.erase(watch);
-    bool shared = std::any_of(watches_.begin(), watches_.end(),
-                              [&](const auto& other) { return other.second.descriptor == descriptor; });
-    if (!shared)
-        ::inotify_rm_watch(inotify_, descriptor);
+    for (int descriptor : {folder, file})
+        if (descriptor >= 0 && !descriptorInUse(descriptor))
+            ::inotify_rm_watch(inotify_, descriptor);
 }
 
 void DeviceMessageLoop::readWatches() {
@@ -222,8 +242,9 @@ void DeviceMessageLoop::readWatches() {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
             std::string name = event->len ? std::string(event->name) : std::string();
             for (const auto& [id, watch] : watches_) {
-                if (watch.descriptor == event->wd && watch.name == name &&
-                    std::find(changed.begin(), changed.end(), id) == changed.end())
+                bool folderEvent = watch.folderDescriptor == event->wd && watch.name == name;
+                bool fileEvent = watch.fileDescriptor == event->wd && (event->mask & kFileMask) != 0;
+                if ((folderEvent || fileEvent) && std::find(changed.begin(), changed.end(), id) == changed.end())
                     changed.push_back(id);
             }
             at += sizeof(inotify_event) + event->len;
@@ -233,6 +254,7 @@ void DeviceMessageLoop::readWatches() {
         auto watch = watches_.find(id);
         if (watch == watches_.end())
             continue;
+        followFile(watch->second);
         auto callback = watch->second.callback;
         callback();
     }

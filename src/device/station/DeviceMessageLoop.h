@@ -67,7 +67,9 @@ private:
         SourceCallback callback;
     };
     struct Watch {
-        int descriptor = -1;
+        int folderDescriptor = -1;
+        int fileDescriptor = -1;  // -1 while the file is missing
+        std::filesystem::path path;
         std::string name;
         WatchCallback callback;
     };
@@ -77,6 +79,8 @@ private:
     void fireDueTimers();
     [[nodiscard]] std::optional<Clock::duration> untilNextTimer() const;
     void readWatches();
+    void followFile(Watch& watch);
+    [[nodiscard]] bool descriptorInUse(int descriptor) const;
 
     DeviceWindowStation& station_;
     std::map<TimerKey, Timer> timers_;

@@ -2,8 +2,10 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "StationTestSupport.h"
 
@@ -232,6 +234,54 @@ TEST_F(MessageLoopTest, FileWatchSeesAFileReplacedByARename) {
     loop->run();
     EXPECT_EQ(watched, 1);
     EXPECT_EQ(other, 0);
+}
+
+TEST_F(MessageLoopTest, FileWatchSeesAFileWrittenInPlaceAgainAfterARename) {
+    auto file = state.root / "appointments.ics";
+    std::ofstream(file) << "first";
+    int calls = 0;
+    ASSERT_NE(loop->watchFile(file, [&] {
+        ++calls;
+        loop->postQuitMessage(0);
+    }), 0u);
+    std::ofstream(file, std::ios::app) << " written in place";
+    loop->run();
+    EXPECT_EQ(calls, 1);
+    // Replaced by a rename: the new file's own writes are followed from then on.
+    std::ofstream(state.root / "appointments.ics.tmp") << "second";
+    std::filesystem::rename(state.root / "appointments.ics.tmp", file);
+    loop->run();
+    EXPECT_EQ(calls, 2);
+    std::ofstream(file, std::ios::app) << " and in place again";
+    loop->run();
+    EXPECT_EQ(calls, 3);
+}
+
+// The device's state folder holds the watched calendar beside the log and the databases, which
+// every start writes: their writes must not wake a waiting loop.
+TEST_F(MessageLoopTest, WritesToOtherFilesOfTheFolderDoNotWakeTheLoop) {
+    auto other = state.root / "log.jsonl";
+    std::ofstream(other) << "";
+    int calls = 0;
+    ASSERT_NE(loop->watchFile(state.root / "calendar.ics", [&] { ++calls; }), 0u);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 40 && !done; ++i) {
+            std::ofstream(other, std::ios::app) << "a line\n";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    rusage before{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    loop->setTimer(0, 0, 300, [&](Hwnd, std::uint32_t, std::uintptr_t, std::uint32_t) { loop->postQuitMessage(0); });
+    loop->run();
+    rusage after{};
+    ::getrusage(RUSAGE_THREAD, &after);
+    done = true;
+    writer.join();
+    EXPECT_EQ(calls, 0);
+    // The timer wakes the loop once; 40 writes that woke it would show as as many waits.
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 10) << "times the loop was woken while other files were written";
 }
 
 TEST_F(MessageLoopTest, UnwatchedFileNoLongerCallsBack) {
