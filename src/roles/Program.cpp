@@ -1,5 +1,7 @@
 #include "roles/Program.h"
 
+#include <clocale>
+
 #include "apply/ModeApplier.h"
 #include "apply/ModeSwitchLock.h"
 #include "roles/CommandLine.h"
@@ -19,6 +21,15 @@
 #include "watcher/PhoneWatcher.h"
 
 namespace cwx {
+
+namespace {
+
+// What the user types and picks on the screens (lists, combo boxes, file names) follows the case
+// rules of the whole character set. Only the screens need them: a start that shows none does not
+// load them.
+void useUnicodeCaseRules() { std::setlocale(LC_CTYPE, "C.UTF-8"); }
+
+}  // namespace
 
 Program::Program(platform::Platform& platform, DeviceSettings& settings, std::ostream& notices,
                  std::function<void()> beforeResident)
@@ -130,11 +141,13 @@ bool Program::setMode(std::wstring_view word) {
 }
 
 void Program::pickerRole() {
+    useUnicodeCaseRules();
     UiContext context{platform_, settings_, folder_};
     ModePicker(context).show();
 }
 
 void Program::menuRole() {
+    useUnicodeCaseRules();
     UiContext context{platform_, settings_, folder_};
     ModeMenu(context, [this] { showToolsWindow(); }).show();
 }
@@ -180,6 +193,7 @@ void Program::ensureWatcher() {
 }
 
 void Program::showToolsWindow() {
+    useUnicodeCaseRules();
     UiContext context{platform_, settings_, folder_};
     installFilePicker(context);
     ToolsWindow(context, [&context] { ModeEditor(context).show(); }).show();

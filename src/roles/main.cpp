@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -53,7 +52,6 @@ void startWatcherAfresh() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
     auto root = cwx::device::defaultDeviceRoot();
     // The starter (a shell, a test, the device's process start) waits for the role only. A start
     // that finds the watcher running does not become it, so it needs no hand-off: it plays its
