@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,24 @@ public:
     // occurrences included when asked, by ascending start. Restrictions understood:
     //   [Start] >= "<DAY.00" AND [End] >= "<DAY.00"   (DAY: days since 30 December 1899)
     //   [Start] >="SHORTDATE"                          (SHORTDATE as shortDate writes it)
-    // nullopt when the calendar cannot be read or the restriction is not understood.
-    [[nodiscard]] virtual std::optional<std::vector<Appointment>> findAppointments(std::wstring_view restriction,
-                                                                                   bool includeRecurrences) = 0;
+    // Each is handed to `visit` in turn, until it returns false (a caller looking for the first
+    // one that qualifies reads no further). false when the calendar cannot be read or the
+    // restriction is not understood; nothing is visited then.
+    using AppointmentVisitor = std::function<bool(const Appointment&)>;
+    virtual bool findAppointments(std::wstring_view restriction, bool includeRecurrences,
+                                  const AppointmentVisitor& visit) = 0;
+    // All of them, collected; nullopt when the calendar cannot be read or the restriction is
+    // not understood.
+    [[nodiscard]] std::optional<std::vector<Appointment>> findAppointments(std::wstring_view restriction,
+                                                                           bool includeRecurrences) {
+        std::vector<Appointment> found;
+        if (!findAppointments(restriction, includeRecurrences, [&found](const Appointment& appointment) {
+                found.push_back(appointment);
+                return true;
+            }))
+            return std::nullopt;
+        return found;
+    }
     // The user's short date format of a day (the date part of the time).
     [[nodiscard]] virtual std::wstring shortDate(const LocalTime& day) = 0;
     // After this, WM_DBNOTIFICATION is posted to the window whenever an appointment is added,

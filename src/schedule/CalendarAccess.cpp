@@ -49,18 +49,17 @@ void CalendarAccess::fillCategoryList(CategoryList& list) {
     if (!open())
         return;
     const std::wstring restriction = startingFromRestriction(calendar_.shortDate(newYearsDay(clock_.now().year)));
-    auto appointments = calendar_.findAppointments(restriction, false);
-    close();
-    if (!appointments)
-        return;
-    for (const auto& appointment : *appointments) {
+    // A calendar that cannot be read adds nothing.
+    calendar_.findAppointments(restriction, false, [&list](const platform::Appointment& appointment) {
         if (appointment.categories.empty())
-            continue;
+            return true;
         for (auto& piece : categoryPieces(appointment.categories)) {
             if (!list.findPrefix(piece))
                 list.add(std::move(piece));
         }
-    }
+        return true;
+    });
+    close();
 }
 
 std::optional<LocalTime> CalendarAccess::findNextEvent(int* busyStatusOut, std::wstring* categoriesOut,
@@ -89,25 +88,23 @@ std::optional<LocalTime> CalendarAccess::findNextEventAfter(const LocalTime& ins
 std::optional<bool> CalendarAccess::appointmentUnderWay(const LocalTime& minute) {
     if (!open())
         return std::nullopt;
-    auto appointments = calendar_.findAppointments(upcomingRestriction(oleAutomationDay(minute)), true);
+    bool underWay = false;
+    const bool read = calendar_.findAppointments(
+        upcomingRestriction(oleAutomationDay(minute)), true, [&](const platform::Appointment& appointment) {
+            underWay = isEarlier(appointment.start, appointment.end) &&
+                       compareMinutes(appointment.start, minute) <= 0 && compareMinutes(appointment.end, minute) > 0;
+            return !underWay;
+        });
     close();
-    if (!appointments)
+    if (!read)
         return std::nullopt;
-    return std::any_of(appointments->begin(), appointments->end(), [&](const platform::Appointment& appointment) {
-        return isEarlier(appointment.start, appointment.end) && compareMinutes(appointment.start, minute) <= 0 &&
-               compareMinutes(appointment.end, minute) > 0;
-    });
+    return underWay;
 }
 
 std::optional<FoundCalendarEvent> CalendarAccess::search(const LocalTime& now, Passed passed, StartsOnly startsOnly,
                                                         int* busyStatusOut, std::wstring* categoriesOut) {
     if (!open())
         return std::nullopt;
-    auto appointments = calendar_.findAppointments(upcomingRestriction(oleAutomationDay(now)), true);
-    close();
-    if (!appointments)
-        return std::nullopt;
-
     auto hasNotPassed = [&](const LocalTime& time) {
         return passed == Passed::BeforeTheMinute ? compareMinutes(time, now) >= 0 : isEarlier(now, time);
     };
@@ -115,21 +112,26 @@ std::optional<FoundCalendarEvent> CalendarAccess::search(const LocalTime& now, P
         appointment.categories.resize(std::min(appointment.categories.size(), kCategoriesLength));
         return FoundCalendarEvent{time, kind, std::move(appointment)};
     };
-    for (auto& appointment : *appointments) {
-        if (busyStatusOut)
-            *busyStatusOut = appointment.busyStatus;
-        if (categoriesOut)
-            *categoriesOut = appointment.categories.substr(0, kCategoriesLength);
-        if (!isEarlier(appointment.start, appointment.end))
-            continue;
-        if (hasNotPassed(appointment.start))
-            return found(appointment.start, EventKind::Start, std::move(appointment));
-        if (startsOnly == StartsOnly::Yes)
-            continue;
-        if (hasNotPassed(appointment.end))
-            return found(appointment.end, EventKind::End, std::move(appointment));
-    }
-    return std::nullopt;
+    // The appointments come by ascending start; the first one with a time not passed is the answer.
+    std::optional<FoundCalendarEvent> answer;
+    const bool read = calendar_.findAppointments(
+        upcomingRestriction(oleAutomationDay(now)), true, [&](const platform::Appointment& appointment) {
+            if (busyStatusOut)
+                *busyStatusOut = appointment.busyStatus;
+            if (categoriesOut)
+                *categoriesOut = appointment.categories.substr(0, kCategoriesLength);
+            if (!isEarlier(appointment.start, appointment.end))
+                return true;
+            if (hasNotPassed(appointment.start))
+                answer = found(appointment.start, EventKind::Start, appointment);
+            else if (startsOnly == StartsOnly::No && hasNotPassed(appointment.end))
+                answer = found(appointment.end, EventKind::End, appointment);
+            return !answer;
+        });
+    close();
+    if (!read)
+        return std::nullopt;
+    return answer;
 }
 
 }  // namespace cwx

@@ -444,11 +444,14 @@ std::optional<std::vector<std::uint8_t>> FakeProtection::unprotect(std::span<con
     return out;
 }
 
-std::optional<std::vector<platform::Appointment>> FakeCalendar::findAppointments(std::wstring_view restriction,
-                                                                                 bool includeRecurrences) {
+bool FakeCalendar::findAppointments(std::wstring_view restriction, bool includeRecurrences,
+                                    const AppointmentVisitor& visit) {
     if (record("findAppointments", restriction, includeRecurrences ? 1 : 0) || !readable)
-        return std::nullopt;
-    return appointments;
+        return false;
+    for (const auto& appointment : appointments)
+        if (!visit(appointment))
+            break;
+    return true;
 }
 
 std::wstring FakeCalendar::shortDate(const platform::LocalTime& day) {

@@ -308,11 +308,12 @@ private:
 class FakeCalendar final : public platform::Calendar, public Recorder {
 public:
     using Recorder::Recorder;
-    // Returned as they are by findAppointments (tests list them by ascending start).
+    // Visited as they are by findAppointments (tests list them by ascending start).
     std::vector<platform::Appointment> appointments;
     bool readable = true;
-    std::optional<std::vector<platform::Appointment>> findAppointments(std::wstring_view restriction,
-                                                                       bool includeRecurrences) override;
+    using platform::Calendar::findAppointments;
+    bool findAppointments(std::wstring_view restriction, bool includeRecurrences,
+                          const AppointmentVisitor& visit) override;
     std::wstring shortDate(const platform::LocalTime& day) override;
     bool requestChangeNotifications(platform::Hwnd window) override;
 };

@@ -305,8 +305,7 @@ CalendarReading readingOf(const std::vector<const AppointmentReading*>& readings
         const AppointmentReading& appointment = *readings[occurrence.appointment];
         if (texts.first == kUnplaced)
             texts = {place(appointment.categories), place(appointment.summary)};
-        const Record record{fromCivilSeconds(occurrence.begin), fromCivilSeconds(occurrence.end), occurrence.begin,
-                            occurrence.end, appointment.busyStatus, texts.first, texts.second};
+        const Record record{occurrence.begin, occurrence.end, appointment.busyStatus, texts.first, texts.second};
         std::memcpy(reading.storage.get() + i * sizeof record, static_cast<const void*>(&record), sizeof record);
     }
     return reading;

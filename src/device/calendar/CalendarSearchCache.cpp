@@ -17,7 +17,7 @@ namespace cwx::device {
 
 namespace {
 
-constexpr char kMagic[] = "cwx calendar reading 2\n";
+constexpr char kMagic[] = "cwx calendar reading 3\n";
 // A kept reading larger than this is not read (a year of a very busy calendar is a few MB).
 constexpr std::uintmax_t kMaxBytes = 256u * 1024 * 1024;
 static_assert(std::is_trivially_copyable_v<CalendarReading::Occurrence>);
@@ -31,19 +31,27 @@ std::filesystem::path readingPath(const std::filesystem::path& file, Recurrences
 
 }  // namespace
 
-std::vector<platform::Appointment> CalendarReading::appointments(std::int64_t searchFrom, std::int64_t searchTo,
-                                                                 Span span) const {
-    std::vector<platform::Appointment> out;
-    out.reserve(count);
+void CalendarReading::visit(std::int64_t searchFrom, std::int64_t searchTo, Span span,
+                            const std::function<bool(const platform::Appointment&)>& visit) const {
     for (std::size_t i = 0; i < count; ++i) {
         const Occurrence occurrence = this->occurrence(i);
         const bool inSpan =
             span == Span::Starting ? occurrence.startSeconds >= searchFrom : occurrence.endSeconds >= searchFrom;
         if (!inSpan || occurrence.startSeconds >= searchTo)
             continue;
-        out.push_back({occurrence.start, occurrence.end, occurrence.busyStatus, texts[occurrence.categories],
-                       texts[occurrence.summary]});
+        if (!visit({fromCivilSeconds(occurrence.startSeconds), fromCivilSeconds(occurrence.endSeconds),
+                    occurrence.busyStatus, texts[occurrence.categories], texts[occurrence.summary]}))
+            return;
     }
+}
+
+std::vector<platform::Appointment> CalendarReading::appointments(std::int64_t searchFrom, std::int64_t searchTo,
+                                                                 Span span) const {
+    std::vector<platform::Appointment> out;
+    visit(searchFrom, searchTo, span, [&out](const platform::Appointment& appointment) {
+        out.push_back(appointment);
+        return true;
+    });
     return out;
 }
 
@@ -73,12 +81,8 @@ CalendarReading makeCalendarReading(std::string version, Recurrences recurrences
     reading.count = occurrences.size();
     for (std::size_t i = 0; i < occurrences.size(); ++i) {
         const auto& appointment = occurrences[i].appointment;
-        const CalendarReading::Occurrence record{appointment.start,
-                                                 appointment.end,
-                                                 civilSeconds(appointment.start),
-                                                 civilSeconds(appointment.end),
-                                                 appointment.busyStatus,
-                                                 place(appointment.categories),
+        const CalendarReading::Occurrence record{civilSeconds(appointment.start), civilSeconds(appointment.end),
+                                                 appointment.busyStatus, place(appointment.categories),
                                                  place(occurrences[i].summary)};
         std::memcpy(reading.storage.get() + i * sizeof record, static_cast<const void*>(&record), sizeof record);
     }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,13 +22,12 @@ namespace cwx::device {
 // Texts are kept once each and named by their place in `texts`.
 struct CalendarReading {
     struct Occurrence {
-        platform::LocalTime start;
-        platform::LocalTime end;
         std::int64_t startSeconds = 0;  // civil seconds of start and end
         std::int64_t endSeconds = 0;
         std::int32_t busyStatus = 0;
         std::uint32_t categories = 0;  // places in texts
         std::uint32_t summary = 0;
+        std::uint32_t unused = 0;  // keeps the record free of padding bytes
     };
     std::string version;  // which file version it was read from (device, inode, size, time)
     Recurrences recurrences = Recurrences::Expand;
@@ -50,7 +50,11 @@ struct CalendarReading {
                               std::int64_t searchTo) const {
         return version == fileVersion && recurrences == mode && from <= searchFrom && to >= searchTo;
     }
-    // The appointments a search over [searchFrom, searchTo) takes, in order.
+    // Hands the appointments a search over [searchFrom, searchTo) takes to `visit`, in order,
+    // until it returns false. Only those visited are made.
+    void visit(std::int64_t searchFrom, std::int64_t searchTo, Span span,
+               const std::function<bool(const platform::Appointment&)>& visit) const;
+    // All the appointments a search over [searchFrom, searchTo) takes, in order.
     [[nodiscard]] std::vector<platform::Appointment> appointments(std::int64_t searchFrom, std::int64_t searchTo,
                                                                   Span span) const;
 };

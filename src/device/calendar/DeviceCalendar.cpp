@@ -71,11 +71,11 @@ void DeviceCalendar::report(const std::string& problem, const std::string& text)
     log_->append(problem, {{"file", file_.string()}, {"reason", text}});
 }
 
-std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointments(std::wstring_view restriction,
-                                                                                   bool includeRecurrences) {
+bool DeviceCalendar::findAppointments(std::wstring_view restriction, bool includeRecurrences,
+                                      const AppointmentVisitor& visit) {
     auto parsed = parseCalendarRestriction(restriction);
     if (!parsed)
-        return std::nullopt;
+        return false;
     const auto version = fileVersion();
     if (version != reportedVersion_) {
         reported_.clear();
@@ -98,26 +98,30 @@ std::optional<std::vector<platform::Appointment>> DeviceCalendar::findAppointmen
     const std::string versionText = version ? calendarVersion(file_).value_or(std::string()) : std::string();
     if (lastReading_ && !(version && lastReading_->covers(versionText, recurrences, searchFrom, searchTo)))
         lastReading_.reset();
-    if (!lastReading_ && version)
-        lastReading_ = loadCalendarReading(file_, versionText, recurrences, searchFrom, searchTo);
+    if (!lastReading_ && version) {
+        if (auto kept = loadCalendarReading(file_, versionText, recurrences, searchFrom, searchTo))
+            lastReading_ = std::make_shared<const CalendarReading>(std::move(*kept));
+    }
     if (!lastReading_) {
         // The reader parses only what changed since the last reading; only the answer comes back.
         std::string why;
         auto reading = readCalendar(file_, recurrences, searchFrom, searchTo + kReadAhead, why);
         if (!reading) {
             report("calendar.unreadable", why);
-            return std::nullopt;
+            return false;
         }
         reading->version = versionText;
-        lastReading_ = std::move(reading);
         if (version)
-            keepCalendarReading(file_, *lastReading_);
+            keepCalendarReading(file_, *reading);
+        lastReading_ = std::make_shared<const CalendarReading>(std::move(*reading));
     }
     for (const auto& note : lastReading_->notes)
         report("calendar.partly_read", note);
-    auto found = lastReading_->appointments(searchFrom, searchTo, span);
+    // Held here too: the reading stays whole while the visitor runs, even if it searches again.
+    const std::shared_ptr<const CalendarReading> reading = lastReading_;
+    reading->visit(searchFrom, searchTo, span, visit);
     releaseReadingWhenIdle();
-    return found;
+    return true;
 }
 
 std::wstring DeviceCalendar::shortDate(const platform::LocalTime& day) { return formatShortDate(day); }

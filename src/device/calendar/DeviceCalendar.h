@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,8 +48,9 @@ public:
     DeviceCalendar(const DeviceCalendar&) = delete;
     DeviceCalendar& operator=(const DeviceCalendar&) = delete;
 
-    std::optional<std::vector<platform::Appointment>> findAppointments(std::wstring_view restriction,
-                                                                       bool includeRecurrences) override;
+    using platform::Calendar::findAppointments;
+    bool findAppointments(std::wstring_view restriction, bool includeRecurrences,
+                          const AppointmentVisitor& visit) override;
     // Month/day/year without leading zeros, e.g. "3/7/2031".
     std::wstring shortDate(const platform::LocalTime& day) override;
     bool requestChangeNotifications(platform::Hwnd window) override;
@@ -76,7 +78,7 @@ private:
 
     std::optional<FileVersion> reportedVersion_;  // the version of the file reported_ is about
     std::vector<std::string> reported_;
-    std::optional<CalendarReading> lastReading_;
+    std::shared_ptr<const CalendarReading> lastReading_;
     bool releaseArmed_ = false;
 };
 
