@@ -120,8 +120,14 @@ bool TagFile::save() {
     // Nothing but carriage returns counts as an empty text: the file is not emptied.
     if (lines.empty())
         return true;
+    std::string bytes = narrowText(lines);
+    // A file that holds these very bytes already is left as it is: applying the mode in force
+    // again rewrites nothing.
+    if (auto size = files_.fileSize(path_); size && *size == bytes.size())
+        if (auto current = files_.readFile(path_); current && *current == bytes)
+            return true;
     // A file that cannot be written stays as it was.
-    return files_.writeFile(path_, narrowText(lines));
+    return files_.writeFile(path_, bytes);
 }
 
 void TagFile::close() { text_.clear(); }

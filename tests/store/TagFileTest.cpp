@@ -251,6 +251,24 @@ TEST_F(TagFileTest, EmptyTextWritesNothing) {
     EXPECT_EQ(files.writeCount, 0);
 }
 
+TEST_F(TagFileTest, SavingTheBytesTheFileHoldsAlreadyWritesNothing) {
+    loaded("<Mode>\r\n\t<A : 1>\r\n<\\Mode>");
+    file.set(L"A", L"1");
+    EXPECT_TRUE(file.save());
+    EXPECT_EQ(files.writeCount, 0);
+    // Bytes that differ only where the file has bare line feeds are written in the file's form.
+    files.put(kPath, "\t<A : 1>\n");
+    ASSERT_EQ(file.load(kPath), 1);
+    EXPECT_TRUE(file.save());
+    EXPECT_EQ(files.writeCount, 1);
+    EXPECT_EQ(onDisk(), "\t<A : 1>\r\n");
+    // Changed meanwhile by someone else: the text is written over it.
+    files.put(kPath, "\t<A : 9>\r\n");
+    EXPECT_TRUE(file.save());
+    EXPECT_EQ(onDisk(), "\t<A : 1>\r\n");
+    EXPECT_EQ(files.writeCount, 2);
+}
+
 TEST_F(TagFileTest, AFailedSaveLeavesTheOldFile) {
     loaded("\t<A : 1>\r\n");
     file.set(L"A", L"2");

@@ -115,17 +115,17 @@ TEST_F(ModeEditorTest, QuitAnsweredSaveWritesTheFileThenEnds) {
     EXPECT_TRUE(test.ui.dialogs().empty());
 }
 
-TEST_F(ModeEditorTest, SavingTwiceWritesTheSameTextTwice) {
+TEST_F(ModeEditorTest, SavingTwiceSavesTheSameTextAndTheSecondTimeWritesNothing) {
     setGlobal(L"DefaultMode", L"1");
-    int writesBefore = 0;
+    int writesAfterFirst = 0;
     std::string first;
     withEditor([&](Hwnd editor) {
-        writesBefore = test.files.writeCount;
         tap(editor, L"Save");
         first = modeFileBytes(1);
+        writesAfterFirst = test.files.writeCount;
         tap(editor, L"Save");
     });
-    EXPECT_EQ(test.files.writeCount - writesBefore, 2);
+    EXPECT_EQ(test.files.writeCount, writesAfterFirst);
     EXPECT_EQ(modeFileBytes(1), first);
     EXPECT_TRUE(quitQuestion.empty());
 }
