@@ -20,12 +20,6 @@
 #include "ui/editor/ModeEditor.h"
 #include "watcher/PhoneWatcher.h"
 
-#include <time.h>
-#include <cstdio>
-#include <cstdlib>
-static double znow(){timespec t; clock_gettime(CLOCK_MONOTONIC,&t); return t.tv_sec*1e6+t.tv_nsec/1e3;}
-static double zlast=0;
-static void zmark(const char* what){ double n=znow(); if(getenv("XPROF") && zlast>0) fprintf(stderr,"%s %.0f | ",what,n-zlast); zlast=n; }
 namespace cwx {
 
 namespace {
@@ -42,13 +36,10 @@ Program::Program(platform::Platform& platform, DeviceSettings& settings, std::os
     : platform_(platform), settings_(settings), notices_(notices), beforeResident_(std::move(beforeResident)) {}
 
 int Program::run(const std::vector<std::wstring>& words) {
-    zmark("");
     prepareFirstRun(platform_);
-    zmark("firstrun");
     folder_ = installFolder(platform_.processes.moduleFileName());
     platform_.ui.addResources(builtInResources());
 
-    zmark("folder+res");
     RoleChoice choice = chooseRole(words);
     bool succeeded = true;
     switch (choice.role) {
@@ -60,16 +51,13 @@ int Program::run(const std::vector<std::wstring>& words) {
     case Role::SetMode: succeeded = setMode(choice.modeWord); break;
     case Role::None: break;
     }
-    zmark("role");
     ensureWatcher();
-    zmark("ensure");
     return succeeded ? 0 : 1;
 }
 
 bool Program::applyMode(const std::wstring& modePath) {
     ModeApplier applier(platform_, settings_);
     ApplyFailures failures = applier.apply(modePath);
-    zmark("apply1");
     ApplyFailures notifications = applier.applyNotifications(modePath);
     failures.insert(failures.end(), notifications.begin(), notifications.end());
     if (failures.empty())
@@ -88,9 +76,7 @@ void Program::reportFailure(std::string_view event, const std::wstring& what) {
 }
 
 bool Program::setMode(std::wstring_view word) {
-    zmark("choose");
     auto switching = holdModeSwitch(platform_.locks);
-    zmark("lock");
     int mode = wtoi(word);
     std::wstring modePath = modeFilePath(folder_, mode);
     {
@@ -105,7 +91,6 @@ bool Program::setMode(std::wstring_view word) {
         }
         modeFile.close();
     }
-    zmark("modeload");
     const std::wstring globalPath = globalSettingsPath(folder_);
     // Room for writing the mode in force back, should the switch fail on a full disk: a copy
     // of the global file of the same size is kept while the mode is applied, and deleted
@@ -117,17 +102,13 @@ bool Program::setMode(std::wstring_view word) {
     {
         TagFile global(platform_.files);
         bool loaded = global.load(globalPath) != 0;
-        zmark("g-load");
         if (loaded)
             (void)platform_.files.writeFile(reservePath, narrowText(global.text()));
-        zmark("g-reserve");
         previousMode = global.get(L"DefaultMode");
         previousOption = global.get(L"SwitchOption");
         global.set(L"DefaultMode", decimalText(mode));
         global.set(L"SwitchOption", L"1");
-        zmark("g-set");
         recorded = global.save() && loaded;
-        zmark("g-save");
         if (loaded && !recorded)
             reportFailure("mode.unrecorded", globalPath + L" could not be written: mode " + decimalText(mode) +
                                                  L" is not recorded as the current mode");
@@ -137,13 +118,9 @@ bool Program::setMode(std::wstring_view word) {
             return false;
         }
     }
-    zmark("global");
     refreshCompanions(platform_.windows);
-    zmark("refresh");
     bool whole = applyMode(modePath);
-    zmark("apply");
     (void)platform_.files.deleteFile(reservePath);
-    zmark("delete");
     if (whole)
         return true;
     // What is recorded must not claim a mode that was not applied: the mode in force before

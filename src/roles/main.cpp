@@ -51,27 +51,17 @@ void startWatcherAfresh() {
 
 }  // namespace
 
-#include <time.h>
-static double xnow(){timespec t; clock_gettime(CLOCK_MONOTONIC,&t); return t.tv_sec*1e6+t.tv_nsec/1e3;}
-static double xt[8]; static int xn=0;
-static void xmark(){ xt[xn++]=xnow(); }
-#include <sys/resource.h>
-struct XReport{ ~XReport(){ if(getenv("XPROF")){ rusage u; getrusage(RUSAGE_SELF,&u); fprintf(stderr,"[minflt %ld majflt %ld vcsw %ld ivcsw %ld utime %ld stime %ld] ",u.ru_minflt,u.ru_majflt,u.ru_nvcsw,u.ru_nivcsw,u.ru_utime.tv_usec,u.ru_stime.tv_usec); for(int i=1;i<xn;i++) fprintf(stderr,"%.0f ",xt[i]-xt[i-1]); fprintf(stderr,"\n");} } } xreport;
 int main(int argc, char** argv) {
-    xmark();
-    xmark();
     auto root = cwx::device::defaultDeviceRoot();
     // The starter (a shell, a test, the device's process start) waits for the role only. A start
     // that finds the watcher running does not become it, so it needs no hand-off: it plays its
     // role in the starter's own process and ends.
     auto windows = root.empty() ? nullptr : cwx::device::openExistingWindowTable(cwx::device::DeviceLayout{root}.state());
-    xmark();
     bool watcherRuns = windows && cwx::device::liveTopLevelWindowExists(*windows, "CWXWnd");
     // The look's connection serves the device when this process goes on as it is; it is closed
     // before a hand-off, which forks (a database connection never crosses a fork).
     if (!watcherRuns)
         windows.reset();
-    xmark();
     auto handoff = watcherRuns ? cwx::device::StarterHandoff::skip() : cwx::device::StarterHandoff::begin();
     std::string why;
     auto device = cwx::device::Device::open(root, "CWXTools.exe", cwx::device::SelfInstall::Register, &why,
@@ -80,7 +70,6 @@ int main(int argc, char** argv) {
         std::cerr << "CWXTools: the device cannot be opened: " << why << "\n";
         return 1;
     }
-    xmark();
     device->gatherWrites();
     // No exception leaves the program: one that comes this far (memory exhausted, a library's
     // own failure) ends the start with a message and a failure code.
@@ -101,7 +90,6 @@ int main(int argc, char** argv) {
             closeOwnWatcher(*device);
         });
         int code = program.run(words);
-        xmark(); device.reset(); xmark();
         if (watcherEndedMeanwhile)
             startWatcherAfresh();
         return code;

@@ -1,5 +1,3 @@
-#include <time.h>
-#include <cstdio>
 #include "device/assembly/Device.h"
 
 #include <cstdlib>
@@ -66,12 +64,8 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     return open(root, std::move(programName), install, why, nullptr);
 }
 
-static double qnow(){timespec t; clock_gettime(CLOCK_MONOTONIC,&t); return t.tv_sec*1e6+t.tv_nsec/1e3;}
-static double qlast=0;
-static void qmark(const char* w){double n=qnow(); if(getenv("XPROF")&&qlast>0) fprintf(stderr,"%s %.0f | ",w,n-qlast); qlast=n;}
 std::unique_ptr<Device> Device::open(const fs::path& root, std::string programName, SelfInstall install,
                                      std::string* why, std::unique_ptr<WindowTable> windows) {
-    qmark("");
     std::string error;
     auto fail = [&](const std::string& text) -> std::unique_ptr<Device> {
         if (why)
@@ -82,7 +76,6 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
         return fail("no device folder");
     if (initDevice(root, DeviceProfile::pocketPcPhone(), SetupMode::KeepExisting, &error) == SetupResult::Failed)
         return fail("the device cannot be set up: " + error);
-    qmark("init");
     DeviceLayout layout{root};
     // A device that was set up keeps its state in these files: one that is gone or unreadable
     // is a damaged device, never a new one.
@@ -93,11 +86,9 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     auto profile = readProfileFile(layout.profile(), &error);
     if (!profile)
         return damaged();
-    qmark("profile");
     auto database = SqliteDatabase::open(layout.database(), SqliteDatabase::Presence::MustExist, &error);
     if (!database)
         return damaged();
-    qmark("regdb");
 
     // The device's local time follows its profile's time zone (an IANA name such as
     // "Europe/Berlin"); programs the device starts inherit it.
@@ -105,7 +96,6 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
         ::setenv("TZ", profile->timeZone.c_str(), 1);
         ::tzset();
     }
-    qmark("tz");
     std::unique_ptr<Device> device(new Device(layout, std::move(*profile), std::move(programName)));
     Device& d = *device;
     d.database_ = std::move(database);
@@ -132,9 +122,7 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.power_ = std::make_unique<DevicePower>(*d.state_, *d.log_);
     d.keyboard_ = std::make_unique<DeviceKeyboard>(*d.log_);
     d.phoneApp_ = std::make_unique<DevicePhoneApp>(*d.state_, *d.log_);
-    qmark("parts");
     auto station = DeviceWindowStation::open(layout.state(), d.log_.get(), std::move(windows));
-    qmark("station");
     if (!station)
         return fail("the window station cannot be opened (" + (layout.state() / "windows.db").string() + ", " +
                     (layout.state() / "windows").string() + ")");
@@ -152,7 +140,6 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
         *d.bluetooth_, *d.audio_, *d.display_, *d.power_, *d.keyboard_, *d.phoneApp_, *d.events_, *d.windows_,
         *d.loop_, *d.calendar_, *d.runAtTime_, *d.ui_, *d.locks_, *d.systemLog_});
 
-    qmark("rest");
     if (install == SelfInstall::Register) {
         fs::path self = selfBinary();
         if (!self.empty()) {
@@ -160,7 +147,6 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
             d.installPrograms(self.parent_path(), Reinstall::Missing);
         }
     }
-    qmark("install");
     return device;
 }
 

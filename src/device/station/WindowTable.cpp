@@ -1,5 +1,3 @@
-#include <time.h>
-#include <cstdio>
 #include "device/station/WindowTable.h"
 
 #include <sqlite3.h>
@@ -107,20 +105,14 @@ bool addPlaceColumns(sqlite3* db) {
 
 }  // namespace
 
-#include <sys/resource.h>
-static long yflt(){rusage u; getrusage(RUSAGE_SELF,&u); return u.ru_minflt;}
-static double ynow(){timespec t; clock_gettime(CLOCK_MONOTONIC,&t); return t.tv_sec*1e6+t.tv_nsec/1e3;}
 std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file, Missing missing) {
     sqlite3* db = nullptr;
-    long f0=yflt(); double y0=ynow();
     prepareSqlite();
-    double y1=ynow(); long f1=yflt();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (missing == Missing::Create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
-    double y2=ynow();
     sqlite3_busy_timeout(db, 5000);
     // Other processes act on what they find in the table (a window shown, gone, renamed): the
     // device database's gathered writes are stored before any change here is.
@@ -132,14 +124,8 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
         },
         nullptr);
     const int fingerprint = schemaFingerprint();
-    bool ready = exec(db, "PRAGMA journal_mode=WAL;");
-    double y3=ynow();
-    ready = ready && exec(db, "PRAGMA synchronous=NORMAL;");
-    double y4=ynow();
-    bool differs = ready && userVersion(db) != fingerprint;
-    double y5=ynow();
-    if(getenv("XPROF")) { fprintf(stderr,"flt init %ld total-before %ld | ",f1-f0,f0); fprintf(stderr,"wt: init %.0f open %.0f wal %.0f sync %.0f uv %.0f | ",y1-y0,y2-y1,y3-y2,y4-y3,y5-y4); }
-    if (differs) {
+    bool ready = exec(db, "PRAGMA journal_mode=WAL;") && exec(db, "PRAGMA synchronous=NORMAL;");
+    if (ready && userVersion(db) != fingerprint) {
         ready = exec(db, "BEGIN IMMEDIATE;");
         if (ready) {
             ready = exec(db, kSchema) && addPlaceColumns(db) &&
