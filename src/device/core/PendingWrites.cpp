@@ -9,16 +9,20 @@ namespace {
 
 // One process may hold several devices, each used by one thread.
 thread_local std::vector<PendingWrites*> pendingOfThread;
+thread_local unsigned long long meetings = 0;
 
 }  // namespace
 
 void commitPendingWrites() {
+    ++meetings;
     if (pendingOfThread.empty())
         return;
     // A commit takes its holder off the list: work on a copy.
     for (PendingWrites* pending : std::vector<PendingWrites*>(pendingOfThread))
         pending->commitPending();
 }
+
+unsigned long long meetingsOfThread() { return meetings; }
 
 void notePendingWrites(PendingWrites& pending) {
     if (std::find(pendingOfThread.begin(), pendingOfThread.end(), &pending) == pendingOfThread.end())

@@ -19,6 +19,10 @@ protected:
 // process sees half of a change, nor waits on a write lock held while this one waits on it.
 void commitPendingWrites();
 
+// How many times this thread has met another process (calls of commitPendingWrites). What a
+// thread read of the shared state may be reused until the count moves on.
+[[nodiscard]] unsigned long long meetingsOfThread();
+
 // A holder tells when it has pending writes, and when it has none any more.
 void notePendingWrites(PendingWrites& pending);
 void forgetPendingWrites(PendingWrites& pending);

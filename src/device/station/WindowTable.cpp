@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "device/core/PendingWrites.h"
 #include "device/core/SqliteSettings.h"
 
@@ -162,6 +164,7 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
     table->setVisible_ = table->prepare("UPDATE windows SET visible = ?2 WHERE hwnd = ?1");
     table->setLayer_ = table->prepare("UPDATE windows SET layer = ?2 WHERE hwnd = ?1 AND parent = 0");
     table->setFlags_ = table->prepare("UPDATE windows SET flags = ?2 WHERE hwnd = ?1");
+    table->everyRow_ = table->prepare(("SELECT " + columns + " FROM windows ORDER BY parent, z DESC, hwnd DESC").c_str());
     table->screen_ = table->prepare("SELECT generation, front, input_panel FROM screen WHERE id = 1");
     table->markChanged_ = table->prepare("UPDATE screen SET generation = generation + 1 WHERE id = 1");
     table->setInputPanel_ =
@@ -234,6 +237,7 @@ std::vector<WindowRow> WindowTable::readRows(sqlite3_stmt* statement) {
 
 platform::Hwnd WindowTable::insert(const ProcessIdentity& owner, platform::Hwnd parent, std::string_view className,
                                    std::string_view title) {
+    dropSnapshot();
     Reset reset{insert_};
     sqlite3_bind_int64(insert_, 1, owner.pid);
     sqlite3_bind_int64(insert_, 2, static_cast<sqlite3_int64>(owner.startTime));
@@ -250,8 +254,9 @@ platform::Hwnd WindowTable::insertTopLevelUnlessTitled(const ProcessIdentity& ow
                                                        const std::function<bool(const ProcessIdentity&)>& alive) {
     if (!exec(db_, "BEGIN IMMEDIATE;"))
         return 0;
+    dropSnapshot();
     bool taken = false;
-    for (const auto& row : children(0)) {
+    for (const auto& row : readChildren(0)) {
         if (row.title == title && alive(row.owner)) {
             taken = true;
             break;
@@ -263,7 +268,49 @@ platform::Hwnd WindowTable::insertTopLevelUnlessTitled(const ProcessIdentity& ow
     return window;
 }
 
+const WindowTable::Snapshot* WindowTable::currentSnapshot() {
+    if (snapshot_ && (snapshot_->meetings != meetingsOfThread() ||
+                      std::chrono::steady_clock::now() - snapshot_->taken > kSnapshotLife))
+        snapshot_.reset();
+    return snapshot_ ? &*snapshot_ : nullptr;
+}
+
+const WindowTable::Snapshot* WindowTable::walkSnapshot() {
+    if (const Snapshot* current = currentSnapshot())
+        return current;
+    Reset reset{everyRow_};
+    if (!everyRow_)
+        return nullptr;
+    Snapshot snapshot;
+    snapshot.meetings = meetingsOfThread();
+    snapshot.taken = std::chrono::steady_clock::now();
+    while (auto row = readRow(everyRow_))
+        snapshot.rows.push_back(std::move(*row));
+    // Stopped by an error rather than by the end of the rows: the table is read row by row.
+    if (int last = sqlite3_errcode(db_); last != SQLITE_OK && last != SQLITE_DONE && last != SQLITE_ROW)
+        return nullptr;
+    for (std::size_t i = 0; i < snapshot.rows.size(); ++i)
+        snapshot.index.emplace(snapshot.rows[i].window, i);
+    snapshot_ = std::move(snapshot);
+    return &*snapshot_;
+}
+
+std::pair<std::size_t, std::size_t> WindowTable::childRange(const Snapshot& snapshot, platform::Hwnd parent) {
+    auto byParent = [](const WindowRow& row, platform::Hwnd value) { return row.parent < value; };
+    auto first = std::lower_bound(snapshot.rows.begin(), snapshot.rows.end(), parent, byParent);
+    auto last = first;
+    while (last != snapshot.rows.end() && last->parent == parent)
+        ++last;
+    return {static_cast<std::size_t>(first - snapshot.rows.begin()), static_cast<std::size_t>(last - snapshot.rows.begin())};
+}
+
 std::optional<WindowRow> WindowTable::row(platform::Hwnd window) {
+    if (const Snapshot* snapshot = currentSnapshot()) {
+        auto found = snapshot->index.find(window);
+        if (found == snapshot->index.end())
+            return std::nullopt;
+        return snapshot->rows[found->second];
+    }
     Reset reset{row_};
     sqlite3_bind_int64(row_, 1, static_cast<sqlite3_int64>(window));
     return readRow(row_);
@@ -279,13 +326,28 @@ std::vector<ProcessIdentity> WindowTable::topLevelOwners(std::string_view title)
     return owners;
 }
 
-std::vector<WindowRow> WindowTable::children(platform::Hwnd parent) {
+std::vector<WindowRow> WindowTable::readChildren(platform::Hwnd parent) {
     Reset reset{children_};
     sqlite3_bind_int64(children_, 1, static_cast<sqlite3_int64>(parent));
     return readRows(children_);
 }
 
+std::vector<WindowRow> WindowTable::children(platform::Hwnd parent) {
+    if (const Snapshot* snapshot = walkSnapshot()) {
+        auto [first, last] = childRange(*snapshot, parent);
+        return {snapshot->rows.begin() + static_cast<std::ptrdiff_t>(first),
+                snapshot->rows.begin() + static_cast<std::ptrdiff_t>(last)};
+    }
+    return readChildren(parent);
+}
+
 std::optional<WindowRow> WindowTable::firstChild(platform::Hwnd parent) {
+    if (const Snapshot* snapshot = walkSnapshot()) {
+        auto [first, last] = childRange(*snapshot, parent);
+        if (first == last)
+            return std::nullopt;
+        return snapshot->rows[first];
+    }
     // The first of the children, in the same order (the siblings index gives it first).
     Reset reset{children_};
     sqlite3_bind_int64(children_, 1, static_cast<sqlite3_int64>(parent));
@@ -293,6 +355,15 @@ std::optional<WindowRow> WindowTable::firstChild(platform::Hwnd parent) {
 }
 
 std::optional<WindowRow> WindowTable::nextSibling(const WindowRow& window) {
+    if (const Snapshot* snapshot = walkSnapshot()) {
+        auto [first, last] = childRange(*snapshot, window.parent);
+        for (std::size_t i = first; i < last; ++i) {
+            const WindowRow& sibling = snapshot->rows[i];
+            if (sibling.z < window.z || (sibling.z == window.z && sibling.window < window.window))
+                return sibling;
+        }
+        return std::nullopt;
+    }
     Reset reset{nextSibling_};
     sqlite3_bind_int64(nextSibling_, 1, static_cast<sqlite3_int64>(window.parent));
     sqlite3_bind_int64(nextSibling_, 2, window.z);
@@ -301,6 +372,7 @@ std::optional<WindowRow> WindowTable::nextSibling(const WindowRow& window) {
 }
 
 std::vector<platform::Hwnd> WindowTable::removeTree(platform::Hwnd window) {
+    dropSnapshot();
     Reset reset{remove_};
     sqlite3_bind_int64(remove_, 1, static_cast<sqlite3_int64>(window));
     std::vector<platform::Hwnd> removed;
@@ -310,6 +382,7 @@ std::vector<platform::Hwnd> WindowTable::removeTree(platform::Hwnd window) {
 }
 
 void WindowTable::removeProcess(const ProcessIdentity& owner) {
+    dropSnapshot();
     Reset reset{removeProcess_};
     sqlite3_bind_int64(removeProcess_, 1, owner.pid);
     sqlite3_bind_int64(removeProcess_, 2, static_cast<sqlite3_int64>(owner.startTime));
@@ -317,6 +390,7 @@ void WindowTable::removeProcess(const ProcessIdentity& owner) {
 }
 
 void WindowTable::removeEarlierProcess(const ProcessIdentity& current) {
+    dropSnapshot();
     Reset reset{removeEarlier_};
     sqlite3_bind_int64(removeEarlier_, 1, current.pid);
     sqlite3_bind_int64(removeEarlier_, 2, static_cast<sqlite3_int64>(current.startTime));
@@ -324,6 +398,7 @@ void WindowTable::removeEarlierProcess(const ProcessIdentity& current) {
 }
 
 bool WindowTable::setTitle(platform::Hwnd window, std::string_view title) {
+    dropSnapshot();
     Reset reset{setTitle_};
     sqlite3_bind_int64(setTitle_, 1, static_cast<sqlite3_int64>(window));
     bindText(setTitle_, 2, title);
@@ -331,6 +406,7 @@ bool WindowTable::setTitle(platform::Hwnd window, std::string_view title) {
 }
 
 bool WindowTable::raise(platform::Hwnd window) {
+    dropSnapshot();
     Reset reset{raise_};
     sqlite3_bind_int64(raise_, 1, static_cast<sqlite3_int64>(window));
     return sqlite3_step(raise_) == SQLITE_DONE && sqlite3_changes(db_) == 1;
@@ -343,6 +419,7 @@ bool stepChanged(sqlite3* db, sqlite3_stmt* statement) {
 }  // namespace
 
 bool WindowTable::setPlace(platform::Hwnd window, WindowPlace place) {
+    dropSnapshot();
     Reset reset{setPlace_};
     sqlite3_bind_int64(setPlace_, 1, static_cast<sqlite3_int64>(window));
     sqlite3_bind_int(setPlace_, 2, place.x);
@@ -353,6 +430,7 @@ bool WindowTable::setPlace(platform::Hwnd window, WindowPlace place) {
 }
 
 bool WindowTable::setVisible(platform::Hwnd window, bool visible) {
+    dropSnapshot();
     Reset reset{setVisible_};
     sqlite3_bind_int64(setVisible_, 1, static_cast<sqlite3_int64>(window));
     sqlite3_bind_int(setVisible_, 2, visible ? 1 : 0);
@@ -360,6 +438,7 @@ bool WindowTable::setVisible(platform::Hwnd window, bool visible) {
 }
 
 bool WindowTable::setLayer(platform::Hwnd window, WindowLayer layer) {
+    dropSnapshot();
     Reset reset{setLayer_};
     sqlite3_bind_int64(setLayer_, 1, static_cast<sqlite3_int64>(window));
     sqlite3_bind_int(setLayer_, 2, static_cast<int>(layer));
@@ -367,6 +446,7 @@ bool WindowTable::setLayer(platform::Hwnd window, WindowLayer layer) {
 }
 
 bool WindowTable::setFullScreenFlags(platform::Hwnd window, std::uint32_t flags) {
+    dropSnapshot();
     Reset reset{setFlags_};
     sqlite3_bind_int64(setFlags_, 1, static_cast<sqlite3_int64>(window));
     sqlite3_bind_int64(setFlags_, 2, flags);
@@ -385,17 +465,20 @@ ScreenRow WindowTable::screen() {
 }
 
 void WindowTable::markChanged() {
+    dropSnapshot();
     Reset reset{markChanged_};
     sqlite3_step(markChanged_);
 }
 
 bool WindowTable::setInputPanel(bool shown) {
+    dropSnapshot();
     Reset reset{setInputPanel_};
     sqlite3_bind_int(setInputPanel_, 1, shown ? 1 : 0);
     return sqlite3_step(setInputPanel_) == SQLITE_DONE;
 }
 
 bool WindowTable::replaceFront(platform::Hwnd expected, platform::Hwnd front) {
+    dropSnapshot();
     Reset reset{replaceFront_};
     sqlite3_bind_int64(replaceFront_, 1, static_cast<sqlite3_int64>(expected));
     sqlite3_bind_int64(replaceFront_, 2, static_cast<sqlite3_int64>(front));

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -6,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "device/station/ProcessIdentity.h"
@@ -93,7 +95,26 @@ public:
     bool replaceFront(platform::Hwnd expected, platform::Hwnd front);
 
 private:
+    // Every row, read at once for a walk through the tree (firstChild, nextSibling, children),
+    // so that a walk reads the table once however many windows it visits. It answers reads
+    // until this thread meets another process (sends, posts, waits, writes, sleeps: see
+    // meetingsOfThread), writes the table itself, or for at most kSnapshotLife.
+    struct Snapshot {
+        std::vector<WindowRow> rows;  // by parent, then in sibling order
+        std::unordered_map<platform::Hwnd, std::size_t> index;
+        unsigned long long meetings = 0;
+        std::chrono::steady_clock::time_point taken;
+    };
+    static constexpr std::chrono::milliseconds kSnapshotLife{10};
+
     explicit WindowTable(sqlite3* db);
+    [[nodiscard]] const Snapshot* currentSnapshot();
+    [[nodiscard]] const Snapshot* walkSnapshot();  // nullptr when the table cannot be read
+    // The children of parent in the snapshot: [first, last) of its rows.
+    [[nodiscard]] static std::pair<std::size_t, std::size_t> childRange(const Snapshot& snapshot,
+                                                                       platform::Hwnd parent);
+    std::vector<WindowRow> readChildren(platform::Hwnd parent);
+    void dropSnapshot() { snapshot_.reset(); }
     // A statement compiled the first time it is used, so that a process pays only for the
     // statements it runs; nullptr when it does not compile.
     class LazyStatement {
@@ -134,6 +155,8 @@ private:
     LazyStatement markChanged_;
     LazyStatement setInputPanel_;
     LazyStatement replaceFront_;
+    LazyStatement everyRow_;
+    std::optional<Snapshot> snapshot_;
 };
 
 }  // namespace cwx::device

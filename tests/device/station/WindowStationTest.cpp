@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "StationTestSupport.h"
+#include "device/core/PendingWrites.h"
 #include "device/station/PeerCheck.h"
 #include "device/station/ProcessIdentity.h"
 #include "device/station/ProcessLiveness.h"
@@ -367,6 +368,50 @@ TEST_F(WindowStationTest, OnlyAProcessThatMakesAWindowWritesTheTable) {
         EXPECT_TRUE(table->row(mine));
     }
     EXPECT_FALSE(table->row(mine)) << "a process's windows go with its station";
+}
+
+// A walk through the tree reads the table once; what another process changed meanwhile shows
+// once this process meets another (sends, posts, waits, writes, sleeps), and in any case soon.
+TEST_F(WindowStationTest, AWalkReadsTheTableOnceAndSeesOthersChangesAfterAMeetingOrSoon) {
+    const device::ProcessIdentity other{::getpid(), device::ownIdentity().startTime + 7};
+    auto walker = device::WindowTable::open(state.root / "windows.db");
+    auto writer = device::WindowTable::open(state.root / "windows.db");
+    ASSERT_TRUE(walker && writer);
+    Hwnd first = writer->insert(other, 0, "Class", "First");
+    ASSERT_NE(first, 0u);
+    auto topLevel = [&] {
+        std::vector<Hwnd> windows;
+        for (auto row = walker->firstChild(0); row; row = walker->nextSibling(*row))
+            windows.push_back(row->window);
+        return windows;
+    };
+    EXPECT_EQ(topLevel(), std::vector<Hwnd>{first});
+
+    Hwnd second = writer->insert(other, 0, "Class", "Second");
+    device::commitPendingWrites();  // this thread meets another process
+    EXPECT_EQ(topLevel(), (std::vector<Hwnd>{second, first}));
+    ASSERT_TRUE(walker->row(second));
+
+    writer->removeTree(second);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // no meeting, but time passed
+    EXPECT_EQ(topLevel(), std::vector<Hwnd>{first});
+    EXPECT_FALSE(walker->row(second));
+
+    // Its own writes show at once.
+    Hwnd own = walker->insert(other, first, "Class", "Child");
+    ASSERT_NE(own, 0u);
+    auto child = walker->firstChild(first);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->window, own);
+
+    // Taking a title looks at the table as it is, not at what a walk read before.
+    EXPECT_EQ(topLevel(), std::vector<Hwnd>{first});
+    Hwnd taken = writer->insert(other, 0, "Class", "Only once");
+    ASSERT_NE(taken, 0u);
+    EXPECT_EQ(walker->insertTopLevelUnlessTitled(other, "Class", "Only once", [](const device::ProcessIdentity&) {
+        return true;
+    }),
+              0u);
 }
 
 TEST_F(WindowStationTest, DeadWindowsFoundByWalkingSiblingsAreSkipped) {
