@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <algorithm>
 
+#include "device/calendar/CalendarRuleSteps.h"
 #include "device/calendar/CalendarVersions.h"
 #include "device/calendar/CalendarZones.h"
 #include "device/core/CivilTime.h"
@@ -318,8 +319,8 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
         icaltimetype first = base.start;
         if (auto jumped = jumpTowards(rule, base.start, needed - kDay))
             std::tie(rule, first) = *jumped;
-        icalrecur_iterator* steps = icalrecur_iterator_new(rule, first);
-        if (!steps)
+        RuleSteps steps(rule, first);
+        if (!steps.valid())
             continue;
         int seriesSteps = kMaxStepsPerSeries;
         for (;; --seriesSteps, --stepsLeft, ++reading.steps) {
@@ -327,7 +328,7 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
                 cut = true;
                 break;
             }
-            icaltimetype next = icalrecur_iterator_next(steps);
+            icaltimetype next = steps.next();
             if (icaltime_is_null_time(next))
                 break;
             next.zone = base.start.zone;
@@ -340,7 +341,6 @@ std::vector<Slot> recurringSlots(icalcomponent* event, icalcomponent* calendar, 
             if (full)
                 break;
         }
-        icalrecur_iterator_free(steps);
     }
     reading.bounded = reading.bounded || cut || full;
     if (notes && (cut || full))
@@ -493,10 +493,19 @@ std::vector<CombinedOccurrence> combineAppointments(const std::vector<const Appo
         if (readings[i]->isOverride && readings[i]->replaces && !outdated[i])
             replaced[readings[i]->uid].push_back(readings[i]->replaced);
 
+    auto taken = [&](std::size_t i) {
+        return !outdated[i] && takesOccurrences(*readings[i], recurrences) && readings[i]->read;
+    };
+    // Room for all at once: a busy calendar gives tens of thousands, and growing by doubling
+    // would hold two copies at a time.
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        most += taken(i) ? readings[i]->occurrences.size() : 0;
     std::vector<CombinedOccurrence> out;
+    out.reserve(most);
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const AppointmentReading& reading = *readings[i];
-        if (outdated[i] || !takesOccurrences(reading, recurrences) || !reading.read)
+        if (!taken(i))
             continue;
         const std::vector<OccurrenceMark>* ids = nullptr;
         if (recurrences == Recurrences::Expand && !reading.isOverride)
@@ -537,8 +546,11 @@ std::vector<CalendarOccurrence> inStartOrder(std::vector<CalendarOccurrence> occ
 }
 
 void sortByStart(std::vector<CombinedOccurrence>& occurrences) {
-    std::stable_sort(occurrences.begin(), occurrences.end(), [](const CombinedOccurrence& a, const CombinedOccurrence& b) {
-        return std::tie(a.begin, a.end) < std::tie(b.begin, b.end);
+    // Sorted in place with the order given as the last key: no second copy of the occurrences.
+    for (std::size_t i = 0; i < occurrences.size(); ++i)
+        occurrences[i].order = std::uint32_t(i);
+    std::sort(occurrences.begin(), occurrences.end(), [](const CombinedOccurrence& a, const CombinedOccurrence& b) {
+        return std::tie(a.begin, a.end, a.order) < std::tie(b.begin, b.end, b.order);
     });
 }
 

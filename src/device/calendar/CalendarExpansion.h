@@ -89,6 +89,7 @@ void readOccurrences(AppointmentReading& reading, icalcomponent* event, icalcomp
 struct CombinedOccurrence {
     std::int64_t begin = 0, end = 0;
     std::uint32_t appointment = 0;
+    std::uint32_t order = 0;  // its place before sorting (set by sortByStart)
 };
 // The occurrences of readings in file order over [from, to) as `span` says, unsorted: those of
 // the latest copies whose occurrences were read, less the occurrences that overrides replace.
