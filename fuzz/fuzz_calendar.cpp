@@ -1,7 +1,8 @@
 // Calendar restriction texts from the system, and iCalendar files put on the device: the cheap
 // look before parsing, the parse, time zones (file definitions, zone database and Windows
 // names, X-WR-TIMEZONE), recurrences and the merge into a store. Reading one appointment at a
-// time, first and from what it kept, gives the whole parse's answer.
+// time, first and from what it kept, gives the whole parse's answer. The rules stepped by date
+// arithmetic give the library iterator's times, step for step.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -14,10 +15,62 @@
 #include "device/calendar/CalendarFile.h"
 #include "device/calendar/CalendarPrecheck.h"
 #include "device/calendar/CalendarRestriction.h"
+#include "device/calendar/CalendarRuleSteps.h"
 #include "device/calendar/CalendarZones.h"
 #include "device/core/CivilTime.h"
 #include "device/core/DeviceClock.h"
 #include "device/core/DeviceText.h"
+
+namespace {
+
+// Every rule of every appointment, from the appointment's start without a zone and in UTC.
+void checkRuleSteps(const std::string& bytes) {
+    icalcomponent* root = icalparser_parse_string(bytes.c_str());
+    if (!root)
+        return;
+    std::vector<icalcomponent*> events;
+    if (icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT)
+        events.push_back(root);
+    for (icalcomponent* calendar = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
+                                       ? root
+                                       : icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+         calendar; calendar = calendar == root ? nullptr : icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+             c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+            events.push_back(c);
+    for (icalcomponent* event : events) {
+        icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+        if (!dtstart)
+            continue;
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            for (const icaltimezone* zone : {static_cast<const icaltimezone*>(nullptr),
+                                             static_cast<const icaltimezone*>(icaltimezone_get_utc_timezone())}) {
+                icaltimetype start = icalproperty_get_dtstart(dtstart);
+                start.zone = zone;
+                cwx::device::RuleSteps ours(rule, start);
+                icalrecur_iterator* library = icalrecur_iterator_new(rule, start);
+                CHECK(ours.valid() == (library != nullptr));
+                for (int step = 0; library && step < 200; ++step) {
+                    const icaltimetype expected = icalrecur_iterator_next(library);
+                    const icaltimetype got = ours.next();
+                    CHECK(icaltime_is_null_time(got) == icaltime_is_null_time(expected));
+                    if (icaltime_is_null_time(expected))
+                        break;
+                    CHECK(got.year == expected.year && got.month == expected.month && got.day == expected.day &&
+                          got.hour == expected.hour && got.minute == expected.minute && got.second == expected.second &&
+                          got.is_date == expected.is_date);
+                }
+                if (library)
+                    icalrecur_iterator_free(library);
+            }
+        }
+    }
+    icalcomponent_free(root);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace cwx::device;
@@ -34,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(calendar || !why.empty());
     if (!calendar)
         return 0;
+    checkRuleSteps(bytes);
 
     cwx::platform::LocalTime from{2030, 1, 1, 0, 0, 0, 2};
     auto to = fromCivilSeconds(civilSeconds(from) + 30LL * 86400);
