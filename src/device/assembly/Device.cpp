@@ -74,7 +74,10 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     };
     if (root.empty())
         return fail("no device folder");
-    if (initDevice(root, DeviceProfile::pocketPcPhone(), SetupMode::KeepExisting, &error) == SetupResult::Failed)
+    // A device in use is set up already: its default profile (with a freshly salted SIM PIN hash)
+    // is only made for one that is not.
+    if (!isDeviceSetUp(root) &&
+        initDevice(root, DeviceProfile::pocketPcPhone(), SetupMode::KeepExisting, &error) == SetupResult::Failed)
         return fail("the device cannot be set up: " + error);
     DeviceLayout layout{root};
     // A device that was set up keeps its state in these files: one that is gone or unreadable

@@ -66,11 +66,16 @@ std::string hex(std::uint32_t number) {
 
 }  // namespace
 
-DeviceProfile DeviceProfile::pocketPcPhone() {
+namespace {
+
+// The default SIM PIN, kept only as its hash.
+constexpr std::string_view kDefaultSimPin = "1234";
+
+// The default profile but for the SIM PIN's hash, which costs a salted hash to make.
+DeviceProfile pocketPcPhoneWithoutSimPin() {
     DeviceProfile profile;
     profile.lines = {{"Cellular Line", platform::LINEMEDIAMODE_INTERACTIVEVOICE | platform::LINEMEDIAMODE_DATAMODEM}};
     profile.phones = {"Cellular Phone"};
-    profile.simPinHash = hashSimPin("1234");
     // Display names of at most five characters are not captured by new modes; "Phone" is
     // skipped by its subkey name.
     profile.notificationClasses = {
@@ -88,9 +93,17 @@ DeviceProfile DeviceProfile::pocketPcPhone() {
     return profile;
 }
 
+}  // namespace
+
+DeviceProfile DeviceProfile::pocketPcPhone() {
+    DeviceProfile profile = pocketPcPhoneWithoutSimPin();
+    profile.simPinHash = hashSimPin(kDefaultSimPin);
+    return profile;
+}
+
 std::optional<DeviceProfile> parseProfile(std::string_view text, std::string* error) {
-    DeviceProfile profile = DeviceProfile::pocketPcPhone();
-    bool sawLine = false, sawPhone = false, sawNotification = false;
+    DeviceProfile profile = pocketPcPhoneWithoutSimPin();
+    bool sawLine = false, sawPhone = false, sawNotification = false, sawSimPin = false;
     int lineNumber = 0;
     auto refuse = [error](std::string message) {
         if (error != nullptr)
@@ -155,10 +168,12 @@ std::optional<DeviceProfile> parseProfile(std::string_view text, std::string* er
         } else if (name == "displayPowerEscape") {
             ok = setFlag(profile.displayPowerEscape);
         } else if (name == "simPin") {
+            sawSimPin = true;
             ok = value.empty() || isWellFormedSimPin(value);
             if (ok)
                 profile.simPinHash = hashSimPin(value);
         } else if (name == "simPinHash") {
+            sawSimPin = true;
             ok = isSimPinHash(value);
             if (ok)
                 profile.simPinHash = value;
@@ -177,6 +192,8 @@ std::optional<DeviceProfile> parseProfile(std::string_view text, std::string* er
     if (outside(profile.screenDpi, kMinScreenDpi, kMaxScreenDpi))
         return refuse("screenDpi " + std::to_string(profile.screenDpi) + " cannot be shown: it must be " +
                       std::to_string(kMinScreenDpi) + " to " + std::to_string(kMaxScreenDpi));
+    if (!sawSimPin)
+        profile.simPinHash = hashSimPin(kDefaultSimPin);
     return profile;
 }
 

@@ -110,6 +110,14 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
     std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(db));
     auto failed = [&] { return fail(sqlite3_errmsg(db)); };
     sqlite3_busy_timeout(db, busyTimeoutMs);
+    const int fingerprint = schemaFingerprint();
+    // A database that carries this schema's fingerprint was set up by an open before: it is in
+    // WAL mode (which stays with the file) and holds the registry.
+    if (userVersion(db) == fingerprint) {
+        if (!executeWithRetry(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"))
+            return failed();
+        return database;
+    }
     if (!executeWithRetry(db, "PRAGMA journal_mode=WAL;") ||
         !executeWithRetry(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"))
         return failed();
@@ -120,9 +128,6 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
         if (registry.integer(0) != 1)
             return fail("holds no registry");
     }
-    const int fingerprint = schemaFingerprint();
-    if (userVersion(db) == fingerprint)
-        return database;
     bool created = database->writeTransaction([&] {
         return database->execute(schema) &&
                database->execute(("PRAGMA user_version = " + std::to_string(fingerprint)).c_str());

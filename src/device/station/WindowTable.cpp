@@ -126,8 +126,11 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
         },
         nullptr);
     const int fingerprint = schemaFingerprint();
-    bool ready = exec(db, "PRAGMA journal_mode=WAL;") && exec(db, "PRAGMA synchronous=NORMAL;");
-    if (ready && userVersion(db) != fingerprint) {
+    // A table that carries this schema's fingerprint was set up before, in WAL mode, which stays
+    // with the file.
+    const bool setUp = userVersion(db) == fingerprint;
+    bool ready = (setUp || exec(db, "PRAGMA journal_mode=WAL;")) && exec(db, "PRAGMA synchronous=NORMAL;");
+    if (ready && !setUp) {
         ready = exec(db, "BEGIN IMMEDIATE;");
         if (ready) {
             ready = exec(db, kSchema) && addPlaceColumns(db) &&

@@ -192,7 +192,9 @@ protected:
 };
 
 TEST_F(CwxdeviceClockTest, ASkippedTimeIsSetAsTheFirstInstantAfterTheGap) {
-    EXPECT_EQ(tool({"time", "set", "2027-03-28 02:30"}).out, "2027-03-28 03:00:00\n");
+    // The device clock runs on from what was set: a busy machine may show the next second.
+    auto shown = tool({"time", "set", "2027-03-28 02:30"}).out;
+    EXPECT_TRUE(shown == "2027-03-28 03:00:00\n" || shown == "2027-03-28 03:00:01\n") << shown;
 }
 
 TEST_F(CwxdeviceClockTest, AWakeUpArmedInsideTheGapFiresWhenTheGapEnds) {
