@@ -288,7 +288,7 @@ CalendarReading readingOf(const std::vector<const AppointmentReading*>& readings
     auto place = [&](const std::string& text) {
         auto [at, fresh] = places.try_emplace(text, std::uint32_t(reading.texts.size()));
         if (fresh)
-            reading.texts.push_back(fromUtf8(text));
+            reading.texts.push_back(text);
         return at->second;
     };
     // The places of each appointment's texts, found once per appointment.

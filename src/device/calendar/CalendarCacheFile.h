@@ -40,10 +40,6 @@ public:
         number(std::int64_t(value.size()));
         raw(value.data(), value.size());
     }
-    void wideText(std::wstring_view value) {
-        number(std::int64_t(value.size()));
-        raw(value.data(), value.size());
-    }
     // What is written in memory (all of it without a stream).
     [[nodiscard]] const std::string& bytes() const { return bytes_; }
     void clear() { bytes_.clear(); }
@@ -84,13 +80,6 @@ public:
     bool text(std::string& value) {
         std::int64_t size = 0;
         if (!count(size, 1))
-            return false;
-        value.resize(std::size_t(size));
-        return raw(value.data(), value.size());
-    }
-    bool wideText(std::wstring& value) {
-        std::int64_t size = 0;
-        if (!count(size, sizeof(wchar_t)))
             return false;
         value.resize(std::size_t(size));
         return raw(value.data(), value.size());

@@ -12,12 +12,13 @@
 
 #include "device/calendar/CalendarCacheFile.h"
 #include "device/core/CivilTime.h"
+#include "device/core/DeviceText.h"
 
 namespace cwx::device {
 
 namespace {
 
-constexpr char kMagic[] = "cwx calendar reading 3\n";
+constexpr char kMagic[] = "cwx calendar reading 4\n";
 // A kept reading larger than this is not read (a year of a very busy calendar is a few MB).
 constexpr std::uintmax_t kMaxBytes = 256u * 1024 * 1024;
 static_assert(std::is_trivially_copyable_v<CalendarReading::Occurrence>);
@@ -40,7 +41,7 @@ void CalendarReading::visit(std::int64_t searchFrom, std::int64_t searchTo, Span
         if (!inSpan || occurrence.startSeconds >= searchTo)
             continue;
         if (!visit({fromCivilSeconds(occurrence.startSeconds), fromCivilSeconds(occurrence.endSeconds),
-                    occurrence.busyStatus, texts[occurrence.categories], texts[occurrence.summary]}))
+                    occurrence.busyStatus, fromUtf8(texts[occurrence.categories]), fromUtf8(texts[occurrence.summary])}))
             return;
     }
 }
@@ -73,7 +74,7 @@ CalendarReading makeCalendarReading(std::string version, Recurrences recurrences
     auto place = [&](const std::wstring& text) {
         auto [at, fresh] = places.try_emplace(text, std::uint32_t(reading.texts.size()));
         if (fresh)
-            reading.texts.push_back(text);
+            reading.texts.push_back(toUtf8(text));
         return at->second;
     };
     reading.storage = blockOfBytes(occurrences.size() * sizeof(CalendarReading::Occurrence));
@@ -109,7 +110,7 @@ std::optional<CalendarReading> loadCalendarReading(const std::filesystem::path& 
         return std::nullopt;
     reading.texts.resize(std::size_t(count));
     for (auto& text : reading.texts)
-        if (!reader.wideText(text))
+        if (!reader.text(text))
             return std::nullopt;
     if (!reader.count(count, sizeof(CalendarReading::Occurrence)))
         return std::nullopt;
@@ -136,7 +137,7 @@ void keepCalendarReading(const std::filesystem::path& file, const CalendarReadin
             writer.text(note);
         writer.number(std::int64_t(reading.texts.size()));
         for (const auto& text : reading.texts)
-            writer.wideText(text);
+            writer.text(text);
         writer.number(std::int64_t(reading.count));
         writer.raw(reading.records, reading.count * sizeof(CalendarReading::Occurrence));
     });

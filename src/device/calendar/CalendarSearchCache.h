@@ -19,7 +19,8 @@ namespace cwx::device {
 //
 // The occurrences kept are those overlapping [from, to): an occurrence under way at `from`
 // counts (it ends at or after it), which also holds every occurrence starting in the span.
-// Texts are kept once each and named by their place in `texts`.
+// Texts are kept once each, in UTF-8, and named by their place in `texts`; only the appointments
+// a search visits are made wide.
 struct CalendarReading {
     struct Occurrence {
         std::int64_t startSeconds = 0;  // civil seconds of start and end
@@ -34,7 +35,7 @@ struct CalendarReading {
     std::int64_t from = 0;  // civil seconds
     std::int64_t to = 0;
     CalendarNotes notes;
-    std::vector<std::wstring> texts;
+    std::vector<std::string> texts;  // UTF-8
     // The occurrences, by start then end, as raw records (read from disk without a copy).
     std::shared_ptr<char[]> storage;
     const char* records = nullptr;
