@@ -99,6 +99,47 @@ TEST_F(DeviceCalendarTest, OneAppointmentIsFoundFromItsDayOnly) {
     EXPECT_EQ(find(dayRestriction(kMarch7th2031 + 1)), std::vector<std::string>{});
 }
 
+// A caller looking for the first appointment that qualifies is handed them one at a time, in the
+// order of the whole answer, and reads no further than it wants; it may search again meanwhile.
+TEST_F(DeviceCalendarTest, AppointmentsAreHandedOverOneAtATimeUntilTheCallerStops) {
+    write(calendarText(event("UID:w\r\nDTSTART:20310303T090000\r\nDTEND:20310303T100000\r\nRRULE:FREQ=WEEKLY\r\n") +
+                       event("UID:n\r\nDTSTART:20310307T120000\r\nDTEND:20310307T130000\r\nSUMMARY:Noon\r\n")));
+    const auto all = find(dayRestriction(kMarch7th2031));
+    ASSERT_GE(all.size(), 10u);
+    for (std::size_t wanted : {std::size_t(1), std::size_t(3), all.size()}) {
+        std::vector<std::string> visited;
+        EXPECT_TRUE(calendar->findAppointments(dayRestriction(kMarch7th2031), true, [&](const Appointment& a) {
+            visited.push_back(show(a));
+            return visited.size() < wanted;
+        }));
+        EXPECT_EQ(visited, std::vector<std::string>(all.begin(), all.begin() + std::ptrdiff_t(wanted)));
+    }
+    // A search of another span while visiting: the visit goes on over the reading it began with.
+    std::vector<std::string> visited;
+    EXPECT_TRUE(calendar->findAppointments(dayRestriction(kMarch7th2031), true, [&](const Appointment& a) {
+        visited.push_back(show(a));
+        if (visited.size() == 1) {
+            EXPECT_FALSE(find(dayRestriction(kMarch7th2031 + 400)).empty());
+        }
+        return true;
+    }));
+    EXPECT_EQ(visited, all);
+
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file());
+    bool called = false;
+    EXPECT_FALSE(calendar->findAppointments(dayRestriction(kMarch7th2031), true, [&](const Appointment&) {
+        called = true;
+        return true;
+    })) << "a calendar that cannot be read";
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(calendar->findAppointments(L"[Start] > 3", true, [&](const Appointment&) {
+        called = true;
+        return true;
+    })) << "a restriction not understood";
+    EXPECT_FALSE(called);
+}
+
 TEST_F(DeviceCalendarTest, DayNumbersCountFromTheLastDaysOf1899) {
     write(calendarText(event("UID:1\r\nDTSTART:20000101T120000\r\nDTEND:20000101T130000\r\n")));
     EXPECT_EQ(find(dayRestriction(kJanuary1st2000)), std::vector<std::string>{"2000-01-01 12:00-2000-01-01 13:00 2"});
