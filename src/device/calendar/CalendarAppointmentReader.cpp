@@ -168,7 +168,9 @@ bool readBody(std::string_view body, AppointmentReading& reading) {
 
 Kept loadKept(const fs::path& path) {
     Kept kept;
-    auto bytes = loadCacheFile(path, kMagic, kMaxBytes);
+    // Mapped, not copied: the kept file is megabytes, read for this one reading, and only ever
+    // replaced by renaming.
+    auto bytes = mapCacheFile(path, kMagic, kMaxBytes);
     if (!bytes)
         return kept;
     CacheReader reader(bytes->content);

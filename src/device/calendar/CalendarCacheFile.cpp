@@ -1,6 +1,8 @@
 #include "device/calendar/CalendarCacheFile.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -50,6 +52,30 @@ std::optional<CacheBytes> loadCacheFile(const std::filesystem::path& path, std::
         std::string_view(bytes.storage.get(), magic.size()) != magic)
         return std::nullopt;
     bytes.content = std::string_view(bytes.storage.get(), std::size_t(size)).substr(magic.size());
+    return bytes;
+}
+
+std::optional<CacheBytes> mapCacheFile(const std::filesystem::path& path, std::string_view magic,
+                                       std::uintmax_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status {};
+    void* mapped = MAP_FAILED;
+    std::size_t size = 0;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= off_t(magic.size()) &&
+        std::uintmax_t(status.st_size) <= maxBytes) {
+        size = std::size_t(status.st_size);
+        mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    }
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        return std::nullopt;
+    CacheBytes bytes{std::shared_ptr<char[]>(static_cast<char*>(mapped), [size](char* at) { ::munmap(at, size); }),
+                     {}};
+    if (std::string_view(bytes.storage.get(), magic.size()) != magic)
+        return std::nullopt;
+    bytes.content = std::string_view(bytes.storage.get(), size).substr(magic.size());
     return bytes;
 }
 

@@ -140,6 +140,11 @@ struct CacheBytes {
 // nullopt when the file is missing, larger than maxBytes, unreadable or begins otherwise.
 [[nodiscard]] std::optional<CacheBytes> loadCacheFile(const std::filesystem::path& path, std::string_view magic,
                                                       std::uintmax_t maxBytes);
+// As loadCacheFile, the bytes mapped from the file (read-only, its pages mapped at once) instead
+// of copied. Only for a file that is replaced by renaming, never rewritten in place (see
+// keepCacheFile), and held only while one reading lasts.
+[[nodiscard]] std::optional<CacheBytes> mapCacheFile(const std::filesystem::path& path, std::string_view magic,
+                                                     std::uintmax_t maxBytes);
 // Writes the magic line and what `write` writes beside the path, readable by the device's user
 // only (the appointments are the user's own, as the calendar), then renames it into place; a
 // file that would be larger than maxBytes is not kept. Failing to keep it changes nothing but the
