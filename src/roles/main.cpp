@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     device->gatherWrites();
+    device->leaveConnectionsToProcessEnd();
     // No exception leaves the program: one that comes this far (memory exhausted, a library's
     // own failure) ends the start with a message and a failure code.
     try {

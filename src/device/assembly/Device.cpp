@@ -59,6 +59,11 @@ Device::~Device() {
 
 void Device::gatherWrites() { database_->gatherWrites(); }
 
+void Device::leaveConnectionsToProcessEnd() {
+    database_->leaveOpenAtEnd();
+    windows_->leaveTableOpenAtEnd();
+}
+
 std::unique_ptr<Device> Device::open(const fs::path& root, std::string programName, SelfInstall install,
                                      std::string* why) {
     return open(root, std::move(programName), install, why, nullptr);

@@ -67,6 +67,9 @@ public:
     // transaction until it meets another process, logs, or flushes the registry (see
     // SqliteDatabase); what is still gathered when the device is closed is stored then.
     void gatherWrites();
+    // The process ends right after the device is closed: the database connections are then left
+    // for the process's end to close, after what they gathered is stored.
+    void leaveConnectionsToProcessEnd();
 
     [[nodiscard]] const std::filesystem::path& root() const { return layout_.root; }
     [[nodiscard]] const DeviceLayout& layout() const { return layout_; }

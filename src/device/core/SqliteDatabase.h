@@ -67,6 +67,11 @@ public:
     // Whether gathered writes were lost (a failed commit, a transaction the database undid)
     // since the last call.
     [[nodiscard]] bool takeLostWrites();
+    // The process ends soon after this connection is done with: at its end the connection
+    // commits what it gathered and is left open, for the process's end to close. (Closing
+    // unmaps SQLite's shared index, which on the phone's virtual machine costs far more than
+    // the process's end does. Nothing is lost: the write-ahead log holds every commit.)
+    void leaveOpenAtEnd() { leaveOpen_ = true; }
 
 private:
     friend class Statement;
@@ -85,6 +90,7 @@ private:
     // Ends an open transaction that failed: rolled back, its writes counted as lost.
     void abandonGathered();
     sqlite3* db_;
+    bool leaveOpen_ = false;
     sqlite3_stmt* begin_ = nullptr;      // BEGIN IMMEDIATE
     sqlite3_stmt* commit_ = nullptr;     // COMMIT
     sqlite3_stmt* savepoint_ = nullptr;  // SAVEPOINT of one gathered write

@@ -106,6 +106,10 @@ public:
     // at the screen calls it too, since the windows of a process that died vanish unseen.
     void refreshFront();
 
+    // The process ends soon after the station closes: its table's connection is left to the
+    // process's end (WindowTable::leaveOpenAtEnd).
+    void leaveTableOpenAtEnd() { table_->leaveOpenAtEnd(); }
+
     // The owner process of a live window; nullopt for none or a dead one.
     [[nodiscard]] std::optional<ProcessIdentity> windowOwner(platform::Hwnd window);
 

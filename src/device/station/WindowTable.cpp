@@ -180,7 +180,11 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
 WindowTable::WindowTable(sqlite3* db) : db_(db) {}
 
 // The statements are finalized after this, as members: the connection closes once they are.
-WindowTable::~WindowTable() { sqlite3_close_v2(db_); }
+WindowTable::~WindowTable() {
+    if (leaveOpen_)
+        return;
+    sqlite3_close_v2(db_);
+}
 
 WindowTable::LazyStatement WindowTable::prepare(const char* sql) { return LazyStatement(db_, sql); }
 

@@ -93,6 +93,9 @@ public:
     // Records `front` as the window in front when `expected` still is; false when another
     // process changed it meanwhile (or nothing changed).
     bool replaceFront(platform::Hwnd expected, platform::Hwnd front);
+    // The process ends soon after the table is done with: its connection is then left open,
+    // for the process's end to close (see SqliteDatabase::leaveOpenAtEnd).
+    void leaveOpenAtEnd() { leaveOpen_ = true; }
 
 private:
     // Every row, read at once for a walk through the tree (firstChild, nextSibling, children),
@@ -157,6 +160,7 @@ private:
     LazyStatement replaceFront_;
     LazyStatement everyRow_;
     std::optional<Snapshot> snapshot_;
+    bool leaveOpen_ = false;
 };
 
 }  // namespace cwx::device
