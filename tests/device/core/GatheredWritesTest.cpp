@@ -217,6 +217,17 @@ TEST_F(GatheredWritesTest, WhatIsStillGatheredIsStoredWhenTheConnectionCloses) {
     EXPECT_EQ(seen(L"Volume"), 4u);
 }
 
+TEST_F(GatheredWritesTest, AConnectionLeftToTheProcessEndStoresWhatItGatheredWhenDoneWith) {
+    db->leaveOpenAtEnd();
+    ASSERT_TRUE(set(L"Volume", 5));
+    EXPECT_EQ(seen(L"Volume"), std::nullopt);
+    db.reset();
+    EXPECT_EQ(seen(L"Volume"), 5u);
+    // The connection left open holds no lock: another can still write.
+    EXPECT_TRUE(seenRegistry.setValue(user, kKey, L"Volume", platform::dwordValue(6)));
+    EXPECT_EQ(seen(L"Volume"), 6u);
+}
+
 TEST(GatheredWritesWithoutGathering, EachWriteIsStoredAtOnce) {
     test::TempFolder temp;
     auto db = SqliteDatabase::open(temp.path() / "registry.db");
