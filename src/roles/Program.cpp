@@ -99,28 +99,35 @@ bool Program::setMode(std::wstring_view word) {
     std::wstring previousMode;
     std::wstring previousOption;
     bool recorded = false;
+    bool reserved = false;
     {
         TagFile global(platform_.files);
         bool loaded = global.load(globalPath) != 0;
-        if (loaded)
-            (void)platform_.files.writeFile(reservePath, narrowText(global.text()));
+        const std::wstring original = global.text();
         previousMode = global.get(L"DefaultMode");
         previousOption = global.get(L"SwitchOption");
         global.set(L"DefaultMode", decimalText(mode));
         global.set(L"SwitchOption", L"1");
-        recorded = global.save() && loaded;
+        // The mode in force chosen again changes nothing in the file: nothing to write, nor to
+        // write back.
+        const bool changed = global.text() != original;
+        if (loaded && changed)
+            reserved = platform_.files.writeFile(reservePath, narrowText(original));
+        recorded = (!changed || global.save()) && loaded;
         if (loaded && !recorded)
             reportFailure("mode.unrecorded", globalPath + L" could not be written: mode " + decimalText(mode) +
                                                  L" is not recorded as the current mode");
         global.close();
         if (loaded && !recorded) {
-            (void)platform_.files.deleteFile(reservePath);
+            if (reserved)
+                (void)platform_.files.deleteFile(reservePath);
             return false;
         }
     }
     refreshCompanions(platform_.windows);
     bool whole = applyMode(modePath);
-    (void)platform_.files.deleteFile(reservePath);
+    if (reserved)
+        (void)platform_.files.deleteFile(reservePath);
     if (whole)
         return true;
     // What is recorded must not claim a mode that was not applied: the mode in force before

@@ -93,6 +93,19 @@ TEST_F(ProgramTest, ASwitchNotAppliedWholeSaysSoAndLeavesTheModeInForceRecorded)
     EXPECT_EQ(test.log.starting("sendMessage " + std::to_string(tray) + " 1576").size(), 2u);
 }
 
+TEST_F(ProgramTest, TheModeInForceChosenAgainIsAppliedWithoutWritingAnyFile) {
+    run({L"SetMode", L"3"});
+    test.registry.put(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume", dwordValue(0));
+    const std::string before = global();
+    const int writes = test.files.writeCount;
+    Outcome outcome = runFor({L"SetMode", L"3"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.notices;
+    EXPECT_EQ(test.files.writeCount, writes) << "neither the global file nor a reserve copy of it";
+    EXPECT_EQ(global(), before);
+    EXPECT_EQ(volume(), 0xCCCCCCCCu) << "the mode is applied all the same";
+    EXPECT_FALSE(test.files.content(std::wstring(kGlobal) + L".previous"));
+}
+
 TEST_F(ProgramTest, ASwitchThatCannotBeRecordedAppliesNothing) {
     run({L"SetMode", L"3"});
     const std::string before = global();
