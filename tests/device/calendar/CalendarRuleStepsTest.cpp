@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -27,8 +28,8 @@ icaltimetype startOf(const std::string& text, const icaltimezone* zone) {
 }
 
 // The first `steps` times of both, compared one by one; true when the arithmetic took the rule.
-bool sameAsTheLibrary(const std::string& ruleText, const icaltimetype& start, int steps = 120) {
-    const icalrecurrencetype rule = icalrecurrencetype_from_string(ruleText.c_str());
+bool stepsAsTheLibrary(const icalrecurrencetype& rule, const std::string& ruleText, const icaltimetype& start,
+                       int steps) {
     device::RuleSteps ours(rule, start);
     icalrecur_iterator* library = icalrecur_iterator_new(rule, start);
     EXPECT_EQ(ours.valid(), library != nullptr) << ruleText << " from " << shown(start);
@@ -47,6 +48,13 @@ bool sameAsTheLibrary(const std::string& ruleText, const icaltimetype& start, in
         icalrecur_iterator_free(library);
     }
     return ours.byDateArithmetic();
+}
+
+bool sameAsTheLibrary(const std::string& ruleText, const icaltimetype& start, int steps = 120) {
+    icalrecurrencetype rule = icalrecurrencetype_from_string(ruleText.c_str());
+    const bool arithmetic = stepsAsTheLibrary(rule, ruleText, start, steps);
+    std::free(rule.rscale);  // the one part the parse allocates
+    return arithmetic;
 }
 
 TEST(RuleStepsTest, DailyAndWeeklyRulesStepAsTheLibraryDoes) {
