@@ -140,8 +140,10 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
 SqliteDatabase::~SqliteDatabase() {
     // What a process gathered is stored when it is done with the database.
     (void)commitGathered();
-    if (leaveOpen_)
+    if (leaveOpen_) {
+        keepOpenUntilProcessEnd(db_);
         return;
+    }
     for (auto& [sql, cached] : cache_)
         sqlite3_finalize(cached.statement);
     for (sqlite3_stmt* statement : {begin_, commit_, savepoint_, release_, undo_})

@@ -1,5 +1,7 @@
 #include "device/core/SqliteSettings.h"
 
+#include <vector>
+
 #include <sqlite3.h>
 
 namespace cwx::device {
@@ -11,6 +13,12 @@ void prepareSqlite() {
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         return sqlite3_initialize() == SQLITE_OK;
     }();
+}
+
+void keepOpenUntilProcessEnd(sqlite3* connection) {
+    // Never destroyed: the connections are the process's until it ends.
+    static auto* kept = new std::vector<sqlite3*>;
+    kept->push_back(connection);
 }
 
 }  // namespace cwx::device

@@ -181,8 +181,10 @@ WindowTable::WindowTable(sqlite3* db) : db_(db) {}
 
 // The statements are finalized after this, as members: the connection closes once they are.
 WindowTable::~WindowTable() {
-    if (leaveOpen_)
+    if (leaveOpen_) {
+        keepOpenUntilProcessEnd(db_);
         return;
+    }
     sqlite3_close_v2(db_);
 }
 
