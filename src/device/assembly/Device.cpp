@@ -57,7 +57,10 @@ Device::~Device() {
         (void)database_->commitGathered();
 }
 
-void Device::gatherWrites() { database_->gatherWrites(); }
+void Device::gatherWrites() {
+    database_->gatherWrites();
+    log_->gatherLines();
+}
 
 void Device::leaveConnectionsToProcessEnd() {
     database_->leaveOpenAtEnd();

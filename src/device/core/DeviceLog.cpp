@@ -72,7 +72,8 @@ void DeviceLog::append(std::string_view event, std::initializer_list<LogField> f
 
 void DeviceLog::append(std::string_view event, const std::vector<LogField>& fields) {
     // A line tells of what was done: it never shows before the changes made so far are stored.
-    commitPendingWrites();
+    if (!gather_)
+        commitPendingWrites();
     Json entry = Json::object();
     entry["time"] = timeText_ ? timeText_() : std::string();
     entry["pid"] = static_cast<std::int64_t>(::getpid());
@@ -85,11 +86,41 @@ void DeviceLog::append(std::string_view event, const std::vector<LogField>& fiel
             entry[f.name] = std::get<std::int64_t>(f.value);
     }
     std::string line = dumpLine(entry) + "\n";
+    if (!gather_) {
+        store(line);
+        return;
+    }
+    if (held_.empty()) {
+        heldSince_ = std::chrono::steady_clock::now();
+        notePendingWrites(*this);
+    }
+    held_ += line;
+    if (held_.size() >= kMostHeldBytes || std::chrono::steady_clock::now() - heldSince_ > kLongestHeld)
+        commitPendingWrites();
+}
+
+DeviceLog::~DeviceLog() {
+    // What the thread gathered elsewhere is stored before the lines that tell of it.
+    if (!held_.empty())
+        commitPendingWrites();
+    forgetPendingWrites(*this);
+}
+
+void DeviceLog::commitPending() {
+    if (held_.empty())
+        return;
+    std::string lines;
+    lines.swap(held_);
+    forgetPendingWrites(*this);
+    store(lines);
+}
+
+void DeviceLog::store(const std::string& lines) {
     int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    // One write per line: O_APPEND keeps lines of several processes whole.
-    [[maybe_unused]] auto written = ::write(fd, line.data(), line.size());
+    // One write: O_APPEND keeps lines of several processes whole.
+    [[maybe_unused]] auto written = ::write(fd, lines.data(), lines.size());
     rotateIfFull(fd);
     ::close(fd);
 }
@@ -111,6 +142,9 @@ void DeviceLog::rotateIfFull(int fd) {
 }
 
 std::vector<LogEntry> DeviceLog::read(std::size_t* skipped) const {
+    // Lines this thread holds back are read too.
+    if (!held_.empty())
+        commitPendingWrites();
     std::vector<LogEntry> entries;
     std::size_t bad = 0;
     readLines(previousFile(), entries, bad);

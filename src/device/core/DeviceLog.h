@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "device/core/PendingWrites.h"
 
 namespace cwx::device {
 
@@ -39,12 +42,25 @@ struct LogEntry {
 // The log is bounded: when log.jsonl grows past kRotateBytes it becomes log.jsonl.1 (replacing
 // the one before), and new lines start a new log.jsonl; reading goes through both, oldest first.
 // So the newest lines, between kRotateBytes and twice that, are always kept.
-class DeviceLog {
+//
+// A line never shows before the changes made so far are stored: appending one first commits
+// the pending writes of the thread (PendingWrites.h). A log that gathers its lines instead holds
+// them back with those writes and appends them, in one write, right after the writes are
+// stored: wherever the process meets another, when kLongestHeld has passed or kMostHeldBytes
+// are held at a new line, and when the log is done with.
+class DeviceLog final : private PendingWrites {
 public:
     static constexpr std::uintmax_t kRotateBytes = 1024 * 1024;
+    static constexpr std::size_t kMostHeldBytes = 64 * 1024;
+    static constexpr std::chrono::milliseconds kLongestHeld{250};
 
     using TimeText = std::function<std::string()>;
     DeviceLog(std::filesystem::path file, std::string program, TimeText timeText);
+    ~DeviceLog();
+    DeviceLog(const DeviceLog&) = delete;
+    DeviceLog& operator=(const DeviceLog&) = delete;
+    // From now on, lines are held back with the thread's pending writes (see above).
+    void gatherLines() { gather_ = true; }
     void append(std::string_view event, std::initializer_list<LogField> fields = {});
     void append(std::string_view event, const std::vector<LogField>& fields);
     // The entries, oldest first. A line that is not a JSON object with a text "event" is
@@ -55,11 +71,18 @@ public:
     [[nodiscard]] std::filesystem::path previousFile() const;
 
 private:
+    void commitPending() override;
+    [[nodiscard]] bool tellsOfOthers() const override { return true; }
+    // Appends whole lines with one write.
+    void store(const std::string& lines);
     void rotateIfFull(int fd);
 
     std::filesystem::path file_;
     std::string program_;
     TimeText timeText_;
+    bool gather_ = false;
+    std::string held_;  // lines held back, each ending in a newline
+    std::chrono::steady_clock::time_point heldSince_;
 };
 
 // The text as it stands inside a JSON string, without the quotes; bytes that are not valid

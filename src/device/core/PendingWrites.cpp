@@ -17,9 +17,12 @@ void commitPendingWrites() {
     ++meetings;
     if (pendingOfThread.empty())
         return;
-    // A commit takes its holder off the list: work on a copy.
-    for (PendingWrites* pending : std::vector<PendingWrites*>(pendingOfThread))
-        pending->commitPending();
+    // A commit takes its holder off the list: work on a copy. Those that tell of the others go last.
+    const std::vector<PendingWrites*> holders(pendingOfThread);
+    for (bool tellers : {false, true})
+        for (PendingWrites* pending : holders)
+            if (pending->tellsOfOthers() == tellers)
+                pending->commitPending();
 }
 
 unsigned long long meetingsOfThread() { return meetings; }

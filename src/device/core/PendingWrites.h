@@ -3,11 +3,15 @@
 namespace cwx::device {
 
 // Writes of this thread that other processes cannot see yet: those a database connection
-// gathers in one open transaction (SqliteDatabase::gatherWrites).
+// gathers in one open transaction (SqliteDatabase::gatherWrites), and log lines held back with
+// them (DeviceLog::gatherLines).
 class PendingWrites {
 public:
     // Stores them; a failure is the holder's to tell of.
     virtual void commitPending() = 0;
+    // Whether these writes tell of the others (log lines): they are stored after every holder
+    // that does not, so no one reads of a change before the change can be seen.
+    [[nodiscard]] virtual bool tellsOfOthers() const { return false; }
 
 protected:
     ~PendingWrites() = default;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -238,6 +239,102 @@ TEST(GatheredWritesWithoutGathering, EachWriteIsStoredAtOnce) {
     ASSERT_TRUE(registry.setValue(user, kKey, L"Volume", platform::dwordValue(5)));
     EXPECT_EQ(seen.getValue(user, kKey, L"Volume"), platform::dwordValue(5));
     EXPECT_TRUE(registry.flush());
+}
+
+// A log that gathers its lines holds them back with the gathered writes they tell of.
+class GatheredLogLinesTest : public GatheredWritesTest {
+protected:
+    GatheredLogLinesTest() { log.gatherLines(); }
+
+    // The lines in the file, as another process reads it (not through `log`, which would store
+    // what it holds first).
+    std::vector<std::string> linesInFile() {
+        std::vector<std::string> lines;
+        std::ifstream in(logFile);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    bool fileHolds(std::string_view event) {
+        for (const auto& line : linesInFile())
+            if (line.find("\"event\":\"" + std::string(event) + "\"") != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::filesystem::path logFile = temp.path() / "log.jsonl";
+    DeviceLog log{logFile, "test", [] { return std::string("now"); }};
+};
+
+// Notes, when its writes are stored, whether the log file already held a given line.
+class StoreSpy final : public PendingWrites {
+public:
+    explicit StoreSpy(std::function<void()> onStore) : onStore_(std::move(onStore)) { notePendingWrites(*this); }
+    ~StoreSpy() { forgetPendingWrites(*this); }
+    void commitPending() override {
+        forgetPendingWrites(*this);
+        onStore_();
+    }
+
+private:
+    std::function<void()> onStore_;
+};
+
+TEST_F(GatheredLogLinesTest, LinesWaitForAMeetingAndComeAfterTheWritesTheyTellOf) {
+    log.append("first");
+    ASSERT_TRUE(set(L"Volume", 5));
+    // Registered after the line was held: its writes are still stored before the line.
+    bool lineShownBeforeSpyStored = true;
+    StoreSpy spy([&] { lineShownBeforeSpyStored = fileHolds("first"); });
+    log.append("second", {{"n", 2}});
+    EXPECT_TRUE(linesInFile().empty()) << "no meeting yet";
+    EXPECT_EQ(seen(L"Volume"), std::nullopt);
+
+    DeviceFileSystem files(temp.path() / "fs");
+    std::filesystem::create_directories(temp.path() / "fs");
+    EXPECT_TRUE(files.writeFile(L"\\a.txt", "a"));
+
+    EXPECT_FALSE(lineShownBeforeSpyStored);
+    EXPECT_EQ(seen(L"Volume"), 5u);
+    auto lines = linesInFile();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"event\":\"first\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"event\":\"second\",\"n\":2"), std::string::npos) << lines[1];
+}
+
+TEST_F(GatheredLogLinesTest, ReadingTheLogShowsTheLinesHeldBack) {
+    log.append("held");
+    EXPECT_TRUE(linesInFile().empty());
+    auto entries = log.read();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].event, "held");
+    EXPECT_EQ(linesInFile().size(), 1u) << "stored once, not again";
+    EXPECT_EQ(log.read().size(), 1u);
+}
+
+TEST_F(GatheredLogLinesTest, ALogDoneWithStoresWhatItHeldAfterTheGatheredWrites) {
+    {
+        DeviceLog shortLived{logFile, "test", [] { return std::string("now"); }};
+        shortLived.gatherLines();
+        ASSERT_TRUE(set(L"Volume", 6));
+        shortLived.append("last words");
+        EXPECT_EQ(seen(L"Volume"), std::nullopt);
+    }
+    EXPECT_TRUE(fileHolds("last words"));
+    EXPECT_EQ(seen(L"Volume"), 6u);
+}
+
+TEST_F(GatheredLogLinesTest, HeldLinesAreBoundedBySize) {
+    const std::string filler(1024, 'x');
+    std::size_t appended = 0;
+    while (linesInFile().empty() && appended * filler.size() < 4 * DeviceLog::kMostHeldBytes) {
+        log.append("filler", {{"text", filler}});
+        ++appended;
+    }
+    EXPECT_FALSE(linesInFile().empty());
+    // Each line is a little longer than the filler: stored by the time the bound is reached.
+    EXPECT_LE(appended * filler.size(), DeviceLog::kMostHeldBytes);
+    EXPECT_EQ(linesInFile().size(), appended) << "every held line stored whole, in one go";
 }
 
 }  // namespace
