@@ -82,6 +82,10 @@ int userVersion(sqlite3* db) {
 
 }  // namespace
 
+// Pages of the database file are read through a mapping (up to 8 MiB): a page is then used where
+// it lies instead of copied into a page of the heap first.
+constexpr const char* kConnectionSettings = "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=8388608;";
+
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& file, Presence presence,
                                                      std::string* why) {
     auto fail = [&](const std::string& error) -> std::unique_ptr<SqliteDatabase> {
@@ -114,12 +118,12 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
     // A database that carries this schema's fingerprint was set up by an open before: it is in
     // WAL mode (which stays with the file) and holds the registry.
     if (userVersion(db) == fingerprint) {
-        if (!executeWithRetry(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"))
+        if (!executeWithRetry(db, kConnectionSettings))
             return failed();
         return database;
     }
     if (!executeWithRetry(db, "PRAGMA journal_mode=WAL;") ||
-        !executeWithRetry(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"))
+        !executeWithRetry(db, kConnectionSettings))
         return failed();
     if (presence == Presence::MustExist) {
         Statement registry(*database, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'reg_keys'");

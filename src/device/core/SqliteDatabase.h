@@ -19,8 +19,9 @@ struct sqlite3_stmt;
 namespace cwx::device {
 
 // One connection to the device database (registry, device state, installed programs).
-// WAL journal, 5 s busy timeout, foreign keys on. Every write runs in its own
-// BEGIN IMMEDIATE transaction, so writers of several processes queue instead of failing.
+// WAL journal, 5 s busy timeout, foreign keys on, the file's pages read through a mapping. Every
+// write runs in its own BEGIN IMMEDIATE transaction, so writers of several processes queue
+// instead of failing.
 // A connection belongs to one thread.
 //
 // A connection that gathers its writes runs them in one BEGIN IMMEDIATE transaction instead,
