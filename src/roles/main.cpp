@@ -13,6 +13,7 @@
 
 #include "apply/PlatformDeviceSettings.h"
 #include "device/assembly/Device.h"
+#include "device/process/StartMapping.h"
 #include "device/process/StarterHandoff.h"
 #include "device/station/DeviceWindowStation.h"
 #include "device/station/TopLevelWindows.h"
@@ -52,6 +53,7 @@ void startWatcherAfresh() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cwx::device::mapStartPages();
     auto root = cwx::device::defaultDeviceRoot();
     // The starter (a shell, a test, the device's process start) waits for the role only. A start
     // that finds the watcher running does not become it, so it needs no hand-off: it plays its

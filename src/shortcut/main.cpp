@@ -3,9 +3,11 @@
 #include <string>
 
 #include "device/assembly/Device.h"
+#include "device/process/StartMapping.h"
 #include "shortcut/ShortcutLauncher.h"
 
 int main() {
+    cwx::device::mapStartPages();
     std::string why;
     auto device = cwx::device::Device::open(cwx::device::defaultDeviceRoot(), "CWXToolsShortCut.exe",
                                             cwx::device::SelfInstall::Register, &why);

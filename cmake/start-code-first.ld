@@ -1,0 +1,19 @@
+/* Linker script addition for the programs: the code a start runs is placed in one stretch, at
+   the front: the programs' own code, SQLite, and the C++ and C libraries. The libraries a start
+   seldom runs (fonts, images, the calendar's libical and ICU, libsodium) follow in .text.
+   mapStartCode() maps the stretch in one go when the program starts, instead of one fault at a
+   time as the code first runs. */
+SECTIONS
+{
+  .text.start_code :
+  {
+    PROVIDE_HIDDEN(__cwx_start_code_begin = .);
+    *main.cpp.o(.text .text.*)
+    *libcwx_*.a:*(.text .text.*)
+    *libsqlite3.a:*(.text .text.*)
+    *libstdc++.a:*(.text .text.*)
+    *libc.a:*(.text .text.*)
+    PROVIDE_HIDDEN(__cwx_start_code_end = .);
+  }
+}
+INSERT BEFORE .text;

@@ -1,0 +1,62 @@
+#include "device/process/StartMapping.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Bounds of the start code, set by the link; absent (null) in a program linked without it.
+extern "C" {
+extern char __cwx_start_code_begin[] __attribute__((weak));
+extern char __cwx_start_code_end[] __attribute__((weak));
+}
+
+namespace cwx::device {
+
+namespace {
+
+std::uintptr_t pageStart(const void* address) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    return reinterpret_cast<std::uintptr_t>(address) & ~(page - 1);
+}
+
+void populate(std::uintptr_t begin, std::uintptr_t end, int advice) {
+    if (begin < end)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, advice);
+}
+
+}  // namespace
+
+void mapStartPages() {
+    if (__cwx_start_code_begin && __cwx_start_code_end)
+        populate(pageStart(__cwx_start_code_begin), reinterpret_cast<std::uintptr_t>(__cwx_start_code_end),
+                 MADV_POPULATE_READ);
+    // The heap is made to grow now, by the start's whole stretch (a growth adds the top pad), and
+    // is not given back below it: the pages mapped here are the ones the start then uses.
+    (void)::mallopt(M_TOP_PAD, static_cast<int>(kStartHeapBytes));
+    (void)::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kStartHeapBytes));
+    // A block a little larger than the free top of the heap makes it grow (one smaller than the
+    // mapping threshold of 128 KiB comes from the heap; a larger one, or another allocator's,
+    // leaves the break where it is, and nothing is mapped).
+    const std::size_t topFree = ::mallinfo2().keepcost;
+    if (topFree + 64 >= 128 * 1024)
+        return;
+    const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    void* growth = std::malloc(topFree + 64);
+    const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    if (growth && after > before && reinterpret_cast<std::uintptr_t>(growth) < after)
+        populate(pageStart(growth), after, MADV_POPULATE_WRITE);
+    std::free(growth);
+}
+
+}  // namespace cwx::device
