@@ -11,7 +11,7 @@
 namespace {
 
 // Addresses of the program's defined symbols, by name, as nm lists them.
-std::map<std::string, unsigned long long> symbolsOf(const std::string& program) {
+[[maybe_unused]] std::map<std::string, unsigned long long> symbolsOf(const std::string& program) {
     std::map<std::string, unsigned long long> symbols;
     std::string command = "nm --defined-only '" + program + "' 2>/dev/null";
     FILE* out = ::popen(command.c_str(), "r");
