@@ -1,7 +1,7 @@
 /* Linker script addition for the programs: the code a start runs is placed in one stretch, at
    the front: the programs' own code, SQLite, and the C++ and C libraries. The libraries a start
    seldom runs (fonts, images, the calendar's libical and ICU, libsodium) follow in .text.
-   mapStartCode() maps the stretch in one go when the program starts, instead of one fault at a
+   mapStartPages() maps the stretch in one go when the program starts, instead of one fault at a
    time as the code first runs. */
 SECTIONS
 {
