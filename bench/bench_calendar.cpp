@@ -2,7 +2,8 @@
 // half in a zone of their own. Measured as a user meets it, each in a process of its own: the
 // wake-up (`CWXTools AppRunAtTime`) and re-arming (`CWXTools ReSchedule`) on that calendar as
 // another process read it before, the wake-up and re-arming right after one appointment was added
-// to the calendar, re-arming on a calendar never read before (nothing kept beside it), and
+// to the calendar, re-arming on a calendar never read before (nothing kept beside it, also with the
+// appointments spread over five years before and one after), and
 // `cwxdevice calendar import --replace` of 5,000 and 10,000 appointments (linear: the second about
 // twice the first). The counter peak_MB is the largest resident size of the
 // measured process. BM_WatcherAtRestAfterReArming follows the resident watcher instead: its private
@@ -51,6 +52,32 @@ std::string calendarOf(int count) {
         text += "DTSTART" + zone + ":" + start + "\r\nDURATION:PT45M\r\nSUMMARY:Appointment " + std::to_string(i) +
                 "\r\nCATEGORIES:" + (i % 3 ? "Work" : "Personal") + "\r\n";
         if (i % 10 == 0)
+            text += std::string("RRULE:FREQ=WEEKLY;BYDAY=") + days[i % 5] + "\r\n";
+        text += "END:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+// The same number of appointments spread over five years before 2031-03-03 and one after, as a
+// calendar in use for years holds them; the weekly series are those of the last year before and
+// the year after.
+std::string calendarWithHistoryOf(int count) {
+    std::string text = calendarOf(0);
+    text.resize(text.rfind("END:VCALENDAR"));
+    static const char* days[] = {"MO", "TU", "WE", "TH", "FR"};
+    for (int i = 0; i < count; ++i) {
+        // Day `i * 6 years / count` from 2026-03-01 on a grid of 30-day months and 360-day years.
+        const int day = static_cast<int>(static_cast<long long>(i) * 6 * 360 / count);
+        const int monthsAfterJanuary = 2 + (day % 360) / 30;  // from March of the grid year
+        const int year = 2026 + day / 360 + monthsAfterJanuary / 12, month = 1 + monthsAfterJanuary % 12;
+        const int hour = 8 + i % 10;
+        char start[32];
+        std::snprintf(start, sizeof start, "%04d%02d%02dT%02d%02d00", year, month, 1 + day % 28, hour, (i * 5) % 60);
+        const std::string zone = i % 2 ? ";TZID=Europe/Berlin" : "";
+        text += "BEGIN:VEVENT\r\nUID:history-" + std::to_string(i) + "@calmwise\r\nDTSTAMP:20310101T000000Z\r\n";
+        text += "DTSTART" + zone + ":" + start + "\r\nDURATION:PT45M\r\nSUMMARY:Appointment " + std::to_string(i) +
+                "\r\nCATEGORIES:" + (i % 3 ? "Work" : "Personal") + "\r\n";
+        if (i % 10 == 0 && day >= 4 * 360)
             text += std::string("RRULE:FREQ=WEEKLY;BYDAY=") + days[i % 5] + "\r\n";
         text += "END:VEVENT\r\n";
     }
@@ -310,6 +337,19 @@ void BM_ReScheduleOfACalendarNeverRead(benchmark::State& state) {
     measure(state, device, "CWXTools", {"ReSchedule"}, Calendar::NeverRead);
 }
 
+// The same with five years of appointments before the device's day: those far in the past are
+// looked at but not parsed.
+void BM_ReScheduleOfACalendarWithYearsOfHistoryNeverRead(benchmark::State& state) {
+    CalendarDevice device;
+    const fs::path history = device.file(10000).parent_path() / "history-10000.ics";
+    std::ofstream(history, std::ios::binary) << calendarWithHistoryOf(10000);
+    if (!device.ok() || device.run("cwxdevice", {"calendar", "import", "--replace", history.string()}) != 0) {
+        state.SkipWithError("the device could not be prepared");
+        return;
+    }
+    measure(state, device, "CWXTools", {"ReSchedule"}, Calendar::NeverRead);
+}
+
 // A line of /proc/PID/status in kilobytes ("RssAnon:", "VmHWM:"), 0 when unreadable.
 long statusKb(pid_t pid, const std::string& name) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -376,6 +416,7 @@ BENCHMARK(BM_ReScheduleWithTenThousandAppointments)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ReScheduleRightAfterACalendarChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WakeUpRightAfterACalendarChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReScheduleOfACalendarNeverRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReScheduleOfACalendarWithYearsOfHistoryNeverRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WatcherAtRestAfterReArming)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalendarImport)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -18,6 +18,11 @@ namespace cwx::device {
 // new or changed since; the file is written again once more than a few had to be parsed. A kept reading serves a later search of fewer days (the following days)
 // when no bound of its series was met; it is read a month beyond the search for that.
 //
+// An appointment that is neither kept nor new is first looked at cheaply (CalendarOutline.h): one
+// that occurs once, at least two days before the search or after the month read beyond it, and
+// that no other appointment shares a UID with is left unparsed and unkept; it cannot change the
+// answer nor make a note.
+//
 // A text the split does not take apart (see splitCalendars), and a calendar whose series take
 // close to the calendar's budget of rule steps, are parsed and read whole.
 //
@@ -32,6 +37,7 @@ namespace cwx::device {
 struct AppointmentReaderCounts {
     std::size_t parsed = 0;  // appointments parsed
     std::size_t kept = 0;    // appointments taken from what was kept
+    std::size_t skipped = 0; // appointments left unparsed: a cheap look shows they cannot matter
     bool whole = false;      // the text was parsed whole
 };
 

@@ -347,7 +347,8 @@ TEST_F(CalendarAppointmentReaderTest, SeveralCalendarsKeepTheirOwnZonesAndCopies
         device::AppointmentReaderCounts counts;
         EXPECT_EQ(byAppointments(both, s), whole(both, s));
         EXPECT_EQ(byAppointments(both, s, &counts), whole(both, s));
-        EXPECT_EQ(counts.kept, 4u);
+        EXPECT_EQ(counts.kept + counts.skipped, 4u);
+        EXPECT_EQ(counts.parsed, 0u);
     }
 }
 
@@ -356,6 +357,90 @@ TEST_F(CalendarAppointmentReaderTest, SeveralCalendarsKeepTheirOwnZonesAndCopies
 
 namespace cwx::test {
 namespace {
+
+// Appointments far outside what is read are left unparsed, unless a cheap look cannot rule out
+// that they change the answer or the notes: each neighbour below is one such case, and every
+// answer is still the whole file's.
+TEST_F(CalendarAppointmentReaderTest, AppointmentsFarOutsideAreLeftUnparsedWhenNothingCanDependOnThem) {
+    std::string body = kBerlinZone;
+    // Plain ones, far before and far after every search below: left unparsed.
+    const std::vector<std::string> plain = {
+        "UID:p1\r\nDTSTART:20290101T090000Z\r\nDURATION:PT1H\r\n",
+        "UID:p2\r\nDTSTART;TZID=Europe/Berlin:20290102T090000\r\nDTEND;TZID=Europe/Berlin:20290102T100000\r\n",
+        "UID:p3\r\nDTSTART;VALUE=DATE:20290103\r\nSUMMARY:All day\r\n",
+        "UID:p4\r\nDTSTART:20350101T090000\r\nDURATION:P1DT2H\r\n",
+        "UID:p5\r\nDTSTART;TZID=\"W. Europe Standard Time\":20350102T090000\r\nDURATION:PT30M\r\n",
+    };
+    for (const auto& properties : plain)
+        body += event(properties);
+    // Neighbours that must be parsed.
+    const std::vector<std::string> parsed = {
+        // A copy far away with a later SEQUENCE outdates the copy inside the searches.
+        "UID:copy\r\nSEQUENCE:2\r\nDTSTART:20290105T090000Z\r\nDURATION:PT1H\r\n",
+        "UID:copy\r\nSEQUENCE:1\r\nDTSTART:20310305T090000Z\r\nDURATION:PT1H\r\nSUMMARY:Outdated\r\n",
+        // An override far away moves an occurrence of a series out of the searches.
+        "UID:series\r\nDTSTART:20310303T100000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=5\r\n",
+        "UID:series\r\nRECURRENCE-ID:20310304T100000\r\nDTSTART:20290106T100000\r\nDURATION:PT1H\r\n",
+        // A zone nobody knows makes a note, wherever the time lies.
+        "UID:nowhere\r\nDTSTART;TZID=Nowhere/Special:20290107T100000\r\nDURATION:PT1H\r\n",
+        // Long enough to reach into the searches.
+        "UID:long\r\nDTSTART:20290108T100000\r\nDURATION:P200W\r\n",
+        "UID:longend\r\nDTSTART:20290109T100000\r\nDTEND:20310304T110000\r\n",
+        // A rule the look must not miss, written in small letters.
+        "UID:lower\r\nDTSTART:20290110T100000\r\nDURATION:PT1H\r\nrrule:FREQ=WEEKLY\r\n",
+        // A folded line.
+        "UID:folded\r\nDTSTART:20290111T100000\r\nDURATION:PT1H\r\nSUMMARY:Fol\r\n ded\r\n",
+        // Just outside what is read, by less than two days.
+        "UID:near\r\nDTSTART:20310302T120000Z\r\nDURATION:PT30M\r\n",
+    };
+    for (const auto& properties : parsed)
+        body += event(properties);
+    const std::string text = calendarText(body);
+    const std::vector<Search> all = {search({2031, 3, 3, 0, 0, 0, 1}, 3), search({2031, 3, 4, 0, 0, 0, 2}, 1),
+                                     search({2031, 3, 3, 0, 0, 0, 1}, 3, Recurrences::FirstOnly),
+                                     search({2031, 3, 3, 0, 0, 0, 1}, 3, Recurrences::Expand, Span::Starting)};
+    for (const auto& s : all) {
+        fs::remove(kept(s.recurrences));
+        device::AppointmentReaderCounts counts;
+        const Answer expected = whole(text, s);
+        EXPECT_EQ(byAppointments(text, s, &counts), expected);
+        EXPECT_EQ(counts.skipped, plain.size());
+        EXPECT_EQ(counts.parsed, parsed.size());
+        // Again, from what was kept: the plain ones are left unparsed again, never kept.
+        EXPECT_EQ(byAppointments(text, s, &counts), expected);
+        EXPECT_EQ(counts.skipped, plain.size());
+        EXPECT_EQ(counts.kept, parsed.size());
+        EXPECT_EQ(counts.parsed, 0u);
+    }
+    // The answer shows what the neighbours did: the outdated copy and the moved occurrence are gone,
+    // the long ones are under way, the unknown zone is told of.
+    const Answer answer = whole(text, all[0]);
+    const auto has = [&](const std::string& what) {
+        return std::any_of(answer.appointments.begin(), answer.appointments.end(),
+                           [&](const std::string& a) { return a.find(what) != std::string::npos; });
+    };
+    EXPECT_FALSE(has("Outdated")) << answer;
+    EXPECT_TRUE(has("2029-01-08 10:00")) << answer;
+    EXPECT_EQ(answer.notes.size(), 1u) << answer;
+}
+
+// One non-plain appointment whose UID the look cannot read for sure keeps every appointment of the
+// file parsed: a copy or an override might share it.
+TEST_F(CalendarAppointmentReaderTest, AUidTheLookCannotReadKeepsEveryAppointmentParsed) {
+    for (const std::string& unsure : {std::string("UID;X-KIND=A:far\r\n"), std::string("uid:far\r\n"),
+                                      std::string("UID:fa\r\n r\r\n"), std::string("UID:f\\,ar\r\n")}) {
+        SCOPED_TRACE(unsure);
+        const std::string text = calendarText(
+            event("UID:far\r\nDTSTART:20290101T090000Z\r\nDURATION:PT1H\r\n") +
+            event(unsure + "SEQUENCE:3\r\nDTSTART:20310303T090000Z\r\nDURATION:PT1H\r\n"));
+        const Search s = search({2031, 3, 3, 0, 0, 0, 1}, 3);
+        fs::remove(kept(s.recurrences));
+        device::AppointmentReaderCounts counts;
+        EXPECT_EQ(byAppointments(text, s, &counts), whole(text, s));
+        EXPECT_EQ(counts.skipped, 0u);
+        EXPECT_EQ(counts.parsed, 2u);
+    }
+}
 
 // UTC and zoned times of years the device clock does not reach are still converted, with the
 // zone's offset at the nearest year it reaches.
