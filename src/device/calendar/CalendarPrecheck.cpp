@@ -70,6 +70,13 @@ std::optional<std::string_view> componentMarker(std::string_view line, std::stri
     return std::nullopt;
 }
 
+// Whether the library reads the line as a BEGIN or END of a component although it holds no
+// colon: the word alone, or with parameters only ("END;X=1").
+bool markerWithoutValue(std::string_view line, std::string_view word) {
+    return startsWithWord(line, word) && (line.size() == word.size() || line[word.size()] == ';') &&
+           line.find(':') == std::string_view::npos;
+}
+
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -106,6 +113,11 @@ std::optional<std::vector<CalendarParts>> splitCalendars(std::string_view text) 
         const std::size_t lineStart = at;
         at = next;
         const char first = line.empty() ? '\0' : char(line.front() | 0x20);
+        // A BEGIN or END line without a value is taken by the library in a way the split does not
+        // follow: such a text is parsed whole.
+        if (!folded && (first == 'b' || first == 'e') &&
+            (markerWithoutValue(line, "BEGIN") || markerWithoutValue(line, "END")))
+            return std::nullopt;
         if (!folded && (first == 'b' || first == 'e') &&
             (componentMarker(line, "BEGIN") || componentMarker(line, "END"))) {
             const bool continued = at < text.size() && (text[at] == ' ' || text[at] == '\t');

@@ -322,6 +322,11 @@ TEST_F(CalendarAppointmentReaderTest, UnusualFormsAndLargeSeriesAreReadWhole) {
         {"small letters", calendarText("begin:vevent\r\nUID:a\r\nDTSTART:20310304T100000\r\nDURATION:PT1H\r\nend:vevent\r\n")},
         {"a parameter on BEGIN", calendarText("BEGIN;X-A=1:VEVENT\r\nUID:a\r\nDTSTART:20310304T100000\r\nEND:VEVENT\r\n")},
         {"a calendar within a calendar", calendarText("BEGIN:VCALENDAR\r\n" + ordinary + "END:VCALENDAR\r\n" + ordinary)},
+        // The library ends the appointment at a line named END without a value (found by fuzzing:
+        // the appointment after it was read by the split alone).
+        {"END with parameters and no value",
+         calendarText(event("UID:b\r\nDTSTART:20310304T080000\r\nEND;X-A=1\r\nDURATION:PT1H\r\n") + ordinary)},
+        {"END alone", calendarText(event("UID:b\r\nDTSTART:20310304T080000\r\nEND\r\nDURATION:PT1H\r\n") + ordinary)},
         {"series counted beyond the budget", calendarText(manyCounted + ordinary)},
     };
     const Search s = searches().front();
