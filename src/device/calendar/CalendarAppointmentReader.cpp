@@ -514,6 +514,7 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
     {
         std::unordered_set<Name, NameHash> written;
         std::vector<ToKeep> keptNow;
+        keptNow.reserve(items.size());
         for (const auto& item : items)
             if (written.insert(item.name).second)
                 keptNow.push_back({item.name, item.keptBody, &item.reading});
