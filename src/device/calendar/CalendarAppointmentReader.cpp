@@ -34,10 +34,6 @@ constexpr std::int64_t kReadFurther = 31LL * 86400;
 // written again once more than this many had to be parsed, or when most of it is no longer used.
 constexpr std::size_t kParsedBeforeKeeping = 16;
 
-// An appointment that occurs once is left unparsed when it lies this much or more outside what is
-// read: more than any zone or clock change moves a time written in the file.
-constexpr std::int64_t kOutsideBy = 2 * 86400;
-
 // Kept readings are named by their appointment's text and their calendar's context (see
 // CalendarParts), both kept with them, so that only the same text finds a reading.
 struct Name {
@@ -420,36 +416,7 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
         eventCount += parts.events.size();
     items.reserve(eventCount);
     std::vector<Component> contexts(calendars->size());
-    // Which appointments a cheap look may leave unparsed: their UIDs must be told apart for sure,
-    // and be their own (no copy, no occurrence replaced by another appointment).
-    KnownZoneNames zoneNames;
-    std::vector<std::vector<AppointmentOutline, MappedAllocator<AppointmentOutline>>> outlines(calendars->size());
-    std::vector<std::string_view, MappedAllocator<std::string_view>> uids;
-    uids.reserve(eventCount);
-    bool uidsKnown = true;
-    for (std::size_t c = 0; c < calendars->size() && uidsKnown; ++c) {
-        const auto& parts = (*calendars)[c];
-        const bool floatingNoted = namesFloatingZone(parts.context);
-        outlines[c].reserve(parts.events.size());
-        for (std::string_view event : parts.events) {
-            outlines[c].push_back(outlineAppointment(event, floatingNoted, zoneNames));
-            uidsKnown = uidsKnown && outlines[c].back().uidRead;
-            if (!outlines[c].back().uid.empty())
-                uids.push_back(outlines[c].back().uid);
-        }
-    }
-    std::sort(uids.begin(), uids.end());
-    auto onlyOne = [&](std::string_view uid) {
-        auto [first, last] = std::equal_range(uids.begin(), uids.end(), uid);
-        return last - first == 1;
-    };
-    auto unparsedWillDo = [&](std::size_t c, std::size_t e) {
-        if (!uidsKnown)
-            return false;
-        const AppointmentOutline& outline = outlines[c][e];
-        return outline.single && !outline.uid.empty() && onlyOne(outline.uid) &&
-               (outline.end < fromSeconds - kOutsideBy || outline.begin >= toSeconds + kReadFurther + kOutsideBy);
-    };
+    AppointmentsLeftUnparsed unparsed(*calendars, fromSeconds, toSeconds + kReadFurther);
     bool changed = false;
     for (std::size_t c = 0; c < calendars->size(); ++c) {
         const auto& parts = (*calendars)[c];
@@ -469,7 +436,7 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
                 else
                     item.reading = {};
             }
-            if (!read && unparsedWillDo(c, e)) {
+            if (!read && unparsed.leaveUnparsed(c, e)) {
                 ++counts->skipped;
                 continue;
             }

@@ -1,7 +1,8 @@
 #include "device/calendar/CalendarOutline.h"
 
+#include <strings.h>
+
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -197,8 +198,7 @@ bool KnownZoneNames::known(std::string_view name) {
 bool namesFloatingZone(std::string_view context) {
     static constexpr std::string_view kName = "X-WR-TIMEZONE";
     for (std::size_t at = 0; at + kName.size() <= context.size(); ++at)
-        if (std::equal(kName.begin(), kName.end(), context.begin() + static_cast<std::ptrdiff_t>(at),
-                       [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); }))
+        if (::strncasecmp(context.data() + at, kName.data(), kName.size()) == 0)
             return true;
     return false;
 }
@@ -231,9 +231,7 @@ AppointmentOutline outlineAppointment(std::string_view event, bool floatingNoted
         if (!line) {
             single = false;
             // A UID line written otherwise than the look reads it: its UID is not known.
-            if (text.size() >= 3 && std::toupper(static_cast<unsigned char>(text[0])) == 'U' &&
-                std::toupper(static_cast<unsigned char>(text[1])) == 'I' &&
-                std::toupper(static_cast<unsigned char>(text[2])) == 'D')
+            if (text.size() >= 3 && ::strncasecmp(text.data(), "UID", 3) == 0)
                 outline.uidRead = false;
             continue;
         }
@@ -286,6 +284,39 @@ AppointmentOutline outlineAppointment(std::string_view event, bool floatingNoted
     outline.begin = begin->seconds;
     outline.end = last;
     return outline;
+}
+
+void AppointmentsLeftUnparsed::lookAtAll() {
+    looked_ = true;
+    std::size_t count = 0;
+    for (const auto& parts : calendars_)
+        count += parts.events.size();
+    uids_.reserve(count);
+    outlines_.resize(calendars_.size());
+    for (std::size_t c = 0; c < calendars_.size() && uidsKnown_; ++c) {
+        const bool floatingNoted = namesFloatingZone(calendars_[c].context);
+        outlines_[c].reserve(calendars_[c].events.size());
+        for (std::string_view event : calendars_[c].events) {
+            const AppointmentOutline& outline =
+                outlines_[c].emplace_back(outlineAppointment(event, floatingNoted, zoneNames_));
+            uidsKnown_ = uidsKnown_ && outline.uidRead;
+            if (!outline.uid.empty())
+                uids_.push_back(outline.uid);
+        }
+    }
+    std::sort(uids_.begin(), uids_.end());
+}
+
+bool AppointmentsLeftUnparsed::leaveUnparsed(std::size_t calendar, std::size_t event) {
+    if (!looked_)
+        lookAtAll();
+    if (!uidsKnown_)
+        return false;
+    const AppointmentOutline& outline = outlines_[calendar][event];
+    if (!outline.single || outline.uid.empty())
+        return false;
+    const auto [first, last] = std::equal_range(uids_.begin(), uids_.end(), outline.uid);
+    return last - first == 1 && (outline.end < before_ - kMovedBy || outline.begin >= after_ + kMovedBy);
 }
 
 }  // namespace cwx::device

@@ -3,6 +3,10 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "device/calendar/CalendarCacheFile.h"
+#include "device/calendar/CalendarPrecheck.h"
 
 namespace cwx::device {
 
@@ -40,5 +44,31 @@ private:
 
 // Whether a calendar's own properties (CalendarParts::context) name a zone for its floating times.
 [[nodiscard]] bool namesFloatingZone(std::string_view context);
+
+// Which appointments of a split calendar text a reading may leave unparsed: those that occur once
+// (see AppointmentOutline::single), lie wholly before `before` or from `after` on by more than any
+// zone or clock change moves a written time (two days), and whose UID no other appointment
+// shares. None at all when any appointment's UID cannot be told for sure: a copy or an override
+// might share it. The appointments are looked at on the first question, so a reading that
+// parses none looks at none.
+class AppointmentsLeftUnparsed {
+public:
+    AppointmentsLeftUnparsed(const std::vector<CalendarParts>& calendars, std::int64_t before, std::int64_t after)
+        : calendars_(calendars), before_(before), after_(after) {}
+    // Appointment `event` of calendar `calendar`, in CalendarParts order.
+    [[nodiscard]] bool leaveUnparsed(std::size_t calendar, std::size_t event);
+
+private:
+    static constexpr std::int64_t kMovedBy = 2 * 86400;
+    void lookAtAll();
+
+    const std::vector<CalendarParts>& calendars_;
+    std::int64_t before_, after_;
+    bool looked_ = false;
+    bool uidsKnown_ = true;
+    KnownZoneNames zoneNames_;
+    std::vector<std::vector<AppointmentOutline, MappedAllocator<AppointmentOutline>>> outlines_;
+    std::vector<std::string_view, MappedAllocator<std::string_view>> uids_;  // sorted
+};
 
 }  // namespace cwx::device
