@@ -71,10 +71,11 @@ std::optional<std::string_view> componentMarker(std::string_view line, std::stri
 }
 
 // Whether the library reads the line as a BEGIN or END of a component although it holds no
-// colon: the word alone, or with parameters only ("END;X=1").
+// colon outside quotes: the word alone, or with parameters only ("END;X=1", also
+// 'END;X="a:b' whose quote is never closed).
 bool markerWithoutValue(std::string_view line, std::string_view word) {
     return startsWithWord(line, word) && (line.size() == word.size() || line[word.size()] == ';') &&
-           line.find(':') == std::string_view::npos;
+           !componentMarker(line, word);
 }
 
 bool sameName(std::string_view a, std::string_view b) {
