@@ -269,6 +269,17 @@ AppointmentReading readOne(icalcomponent* event, icalcomponent* calendar, std::i
     return reading;
 }
 
+// The reading of an appointment whose lines a look reads in full (see plainAppointment), made
+// without the library's parser; nullopt for any other.
+std::optional<AppointmentReading> readPlain(std::string_view event, icalcomponent* calendar, bool floatingNoted,
+                                            KnownZoneNames& zoneNames, CalendarZones& zones, std::int64_t from,
+                                            std::int64_t to, Recurrences recurrences) {
+    auto plain = plainAppointment(event, floatingNoted, zoneNames);
+    if (!plain)
+        return std::nullopt;
+    return readPlainAppointment(*plain, calendar, zones, from, to, recurrences);
+}
+
 bool readWhole(std::string_view text, std::int64_t from, std::int64_t to, Recurrences recurrences, Span span,
                CalendarReading& out, std::string& why) {
     auto calendar = CalendarFile::parse(text, &why);
@@ -418,9 +429,12 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
     std::vector<Component> contexts(calendars->size());
     AppointmentsLeftUnparsed unparsed(*calendars, fromSeconds, toSeconds + kReadFurther);
     bool changed = false;
+    KnownZoneNames zoneNames;
+    CalendarZones plainZones(nullptr);
     for (std::size_t c = 0; c < calendars->size(); ++c) {
         const auto& parts = (*calendars)[c];
         const auto keptAt = keptContext[contextOf[c]];
+        const bool floating = namesFloatingZone(parts.context);
         for (std::size_t e = 0; e < parts.events.size(); ++e) {
             const std::string_view event = parts.events[e];
             Item item{named(contextOf[c], event), {}, {}};
@@ -443,17 +457,28 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
             if (!read) {
                 if (!contexts[c])
                     contexts[c] = parseComponent(parts.context, ICAL_VCALENDAR_COMPONENT);
-                Component parsed = parseComponent(event, ICAL_VEVENT_COMPONENT);
-                if (!contexts[c] || !parsed) {
+                if (!contexts[c]) {
                     counts->whole = true;
                     return readWhole(text, fromSeconds, toSeconds, recurrences, span, out, why);
                 }
                 ++counts->parsed;
+                changed = true;
+                if (auto reading = readPlain(event, contexts[c].get(), floating, zoneNames, plainZones, fromSeconds,
+                                             toSeconds + kReadFurther, recurrences)) {
+                    ++counts->plain;
+                    item.reading = std::move(*reading);
+                    items.push_back(std::move(item));
+                    continue;
+                }
+                Component parsed = parseComponent(event, ICAL_VEVENT_COMPONENT);
+                if (!parsed) {
+                    counts->whole = true;
+                    return readWhole(text, fromSeconds, toSeconds, recurrences, span, out, why);
+                }
                 item.reading = readOne(parsed.get(), contexts[c].get(), fromSeconds, toSeconds + kReadFurther,
                                        recurrences);
                 if (!standsForNarrowerSpans(item.reading))
                     item.reading = readOne(parsed.get(), contexts[c].get(), fromSeconds, toSeconds, recurrences);
-                changed = true;
             }
             items.push_back(std::move(item));
         }

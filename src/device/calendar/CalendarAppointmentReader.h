@@ -35,7 +35,8 @@ namespace cwx::device {
 
 // What a reading of a text did.
 struct AppointmentReaderCounts {
-    std::size_t parsed = 0;  // appointments parsed
+    std::size_t parsed = 0;  // appointments read from their text
+    std::size_t plain = 0;   // of those, read by a look at their lines without the library's parser
     std::size_t kept = 0;    // appointments taken from what was kept
     std::size_t skipped = 0; // appointments left unparsed: a cheap look shows they cannot matter
     bool whole = false;      // the text was parsed whole

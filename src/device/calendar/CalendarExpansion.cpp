@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <algorithm>
 
+#include "device/calendar/CalendarOutline.h"
 #include "device/calendar/CalendarRuleSteps.h"
 #include "device/calendar/CalendarVersions.h"
 #include "device/calendar/CalendarZones.h"
@@ -395,6 +396,31 @@ bool replacesOccurrence(const OccurrenceMark& id, const OccurrenceMark& occurren
     return id.year == occurrence.year && id.month == occurrence.month && id.day == occurrence.day;
 }
 
+// A time written YYYYMMDD, YYYYMMDDTHHMMSS or YYYYMMDDTHHMMSSZ (digits where digits stand), as
+// the library's parser reads it: a date, a floating time or a UTC time.
+icaltimetype writtenTime(std::string_view value) {
+    auto number = [&](std::size_t at, std::size_t count) {
+        int n = 0;
+        for (std::size_t i = at; i < at + count; ++i)
+            n = n * 10 + (value[i] - '0');
+        return n;
+    };
+    icaltimetype time = icaltime_null_time();
+    time.year = number(0, 4);
+    time.month = number(4, 2);
+    time.day = number(6, 2);
+    if (value.size() == 8) {
+        time.is_date = 1;
+        return time;
+    }
+    time.hour = number(9, 2);
+    time.minute = number(11, 2);
+    time.second = number(13, 2);
+    if (value.size() == 16)
+        time.zone = icaltimezone_get_utc_timezone();
+    return time;
+}
+
 }  // namespace
 
 std::int64_t calendarStepBudget() { return kMaxStepsPerCalendar; }
@@ -460,6 +486,70 @@ void readOccurrences(AppointmentReading& reading, icalcomponent* event, icalcomp
             continue;
         reading.occurrences.push_back({begin, end, markOf(slot.start)});
     }
+}
+
+std::optional<AppointmentReading> readPlainAppointment(const PlainAppointment& plain, icalcomponent* calendar,
+                                                      CalendarZones& zones, std::int64_t from, std::int64_t to,
+                                                      Recurrences recurrences) {
+    AppointmentReading reading;
+    reading.uid = std::string(plain.uid);
+    reading.key = reading.uid;
+    if (!plain.sequence.empty())
+        reading.sequence = std::stoi(std::string(plain.sequence));
+    icaltimetype stamp = plain.stamp.empty() ? icaltime_null_time() : writtenTime(plain.stamp);
+    reading.stamp = icaltime_convert_to_zone(stamp, icaltimezone_get_utc_timezone());
+    reading.cancelled = plain.status == "CANCELLED";
+    if (!takesOccurrences(reading, recurrences))
+        return reading;
+
+    struct NotesBack {  // the zones tell this reading's notes while it is read, and no other's after
+        CalendarZones& zones;
+        ~NotesBack() { zones.setNotes(nullptr); }
+    } notesBack{zones};
+    zones.setNotes(&reading.notes);
+    reading.from = from;
+    reading.to = to;
+    // A time as the parser reads it, then its zone as withZone gives it.
+    auto timeOf = [&](const PlainAppointment::Time& written) {
+        icaltimetype time = writtenTime(written.value);
+        if (!time.is_date && !icaltime_is_utc(time)) {
+            time.zone = written.tzid.empty() ? nullptr : zones.zone(calendar, std::string(written.tzid).c_str());
+            if (!time.zone)
+                time.zone = zones.floatingZone(calendar);
+        }
+        return time;
+    };
+    const icaltimetype start = timeOf(plain.start);
+    Slot slot{start, start.is_date ? kDay : 0};
+    if (plain.end) {
+        slot.length = lengthBetween(start, timeOf(*plain.end));
+    } else if (!plain.duration.empty()) {
+        const icaldurationtype duration = icaldurationtype_from_string(std::string(plain.duration).c_str());
+        if (icaldurationtype_is_bad_duration(duration))
+            return std::nullopt;
+        const int seconds = icaldurationtype_as_int(duration);
+        slot.length = seconds > 0 ? seconds : 0;
+    }
+    reading.read = true;
+    reading.busyStatus = plain.busyStatus == "FREE"        ? 0
+                         : plain.busyStatus == "TENTATIVE" ? 1
+                         : plain.busyStatus == "BUSY"      ? 2
+                         : plain.busyStatus == "OOF"       ? 3
+                         : plain.status == "TENTATIVE"     ? 1
+                         : plain.transp == "TRANSPARENT"   ? 0
+                                                           : 2;
+    for (std::string_view rest = plain.categories; !rest.empty();) {
+        const std::size_t comma = std::min(rest.find(','), rest.size());
+        if (!reading.categories.empty())
+            reading.categories += ", ";
+        reading.categories += rest.substr(0, comma);
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+    reading.summary = std::string(plain.summary);
+    auto [begin, end] = localSpan(slot);
+    if (!((begin < from && end < from) || begin >= to))
+        reading.occurrences.push_back({begin, end, markOf(slot.start)});
+    return reading;
 }
 
 std::vector<bool> outdatedCopies(const std::vector<const AppointmentReading*>& readings) {

@@ -2,6 +2,7 @@
 #include <libical/ical.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 namespace cwx::device {
 
 class CalendarZones;
+struct PlainAppointment;
 
 // The occurrences of the appointments of every VCALENDAR at or under root that fall in
 // [from, to), in civil seconds of device local time (see CivilTime.h): those starting in it, or
@@ -75,6 +77,15 @@ void readReplacedOccurrence(AppointmentReading& reading, icalcomponent* event, i
 void readOccurrences(AppointmentReading& reading, icalcomponent* event, icalcomponent* calendar, std::int64_t from,
                      std::int64_t to, Recurrences recurrences, std::int64_t stepsLeft, CalendarZones& zones,
                      CalendarNotes* notes);
+// What readAppointment and then readOccurrences (when takesOccurrences) give for the plain
+// appointment `plain` (see CalendarOutline.h) of `calendar`, read without the library's parser:
+// the same reading, field for field. nullopt for a value the library would not take as the look
+// did; the appointment is parsed then.
+// `zones` serves every plain appointment of a reading: their zones make no notes.
+[[nodiscard]] std::optional<AppointmentReading> readPlainAppointment(const PlainAppointment& plain,
+                                                                     icalcomponent* calendar, CalendarZones& zones,
+                                                                     std::int64_t from, std::int64_t to,
+                                                                     Recurrences recurrences);
 // The calendar's budget of rule steps, shared by its series in file order.
 [[nodiscard]] std::int64_t calendarStepBudget();
 // The largest COUNT a reading of a wider span can stand for in a narrower one: a rule counted

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -186,6 +187,61 @@ std::optional<std::int64_t> durationOf(const Line& line) {
     return seconds;
 }
 
+// A text value read as written: not empty, no escape, no control character, no space at an end,
+// no semicolon, and no comma unless commas part its pieces.
+bool plainText(std::string_view value, bool commasPart) {
+    if (value.empty() || value.front() == ' ' || value.back() == ' ')
+        return false;
+    return std::none_of(value.begin(), value.end(), [commasPart](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F || c == '\\' || c == ';' || (c == ',' && !commasPart);
+    });
+}
+
+bool oneOf(std::string_view value, std::initializer_list<std::string_view> words) {
+    return std::find(words.begin(), words.end(), value) != words.end();
+}
+
+// A time of a plain appointment: the look reads it (timeOf), its TZID is unquoted, and its year
+// lies where every reader of times agrees.
+std::optional<PlainAppointment::Time> plainTime(std::string_view text, const Line& line, bool floatingNoted,
+                                                KnownZoneNames& zones) {
+    if (text.substr(0, text.size() - line.value.size()).find('"') != std::string_view::npos)
+        return std::nullopt;
+    if (!timeOf(line, floatingNoted, zones))
+        return std::nullopt;
+    const int year = digits(line.value, 0, 4);
+    if (year < 1902 || year > 2999)
+        return std::nullopt;
+    PlainAppointment::Time time{line.value, {}};
+    for (const auto& [name, value] : line.parameters)
+        if (name == "TZID")
+            time.tzid = value;
+    return time;
+}
+
+// A DURATION of a plain appointment: the look reads it, weeks stand alone, a T is followed by a
+// unit, and it is shorter than ten years.
+bool plainDuration(const Line& line) {
+    auto seconds = durationOf(line);
+    const std::string_view v = line.value;
+    if (!seconds || *seconds >= 10 * 366 * kDay || v.back() == 'T')
+        return false;
+    const std::size_t week = v.find('W');
+    return week == std::string_view::npos || week + 1 == v.size();
+}
+
+bool plainStamp(std::string_view v) {
+    if (v.size() != 16 || v[8] != 'T' || v[15] != 'Z')
+        return false;
+    for (std::size_t i = 0; i < 15; ++i)
+        if (i != 8 && !isDigit(v[i]))
+            return false;
+    const int year = digits(v, 0, 4);
+    return year >= 1902 && year <= 2999 && isCivilDate(year, digits(v, 4, 2), digits(v, 6, 2)) &&
+           digits(v, 9, 2) <= 23 && digits(v, 11, 2) <= 59 && digits(v, 13, 2) <= 59;
+}
+
 }  // namespace
 
 bool KnownZoneNames::known(std::string_view name) {
@@ -317,6 +373,99 @@ bool AppointmentsLeftUnparsed::leaveUnparsed(std::size_t calendar, std::size_t e
         return false;
     const auto [first, last] = std::equal_range(uids_.begin(), uids_.end(), outline.uid);
     return last - first == 1 && (outline.end < before_ - kMovedBy || outline.begin >= after_ + kMovedBy);
+}
+
+}  // namespace cwx::device
+
+namespace cwx::device {
+
+std::optional<PlainAppointment> plainAppointment(std::string_view event, bool floatingNoted, KnownZoneNames& zones) {
+    PlainAppointment plain;
+    bool begun = false, ended = false, started = false;
+    std::vector<std::string_view> seen;  // the names read, to refuse a second line of one
+    seen.reserve(12);
+    for (std::size_t at = 0; at < event.size();) {
+        std::size_t next = event.find('\n', at);
+        if (next == std::string_view::npos)
+            next = event.size();
+        std::string_view text = event.substr(at, next - at);
+        at = next + 1;
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        if (ended || text.empty())
+            return std::nullopt;
+        // A line with a control character (a lone CR may end a line for the parser) is not read.
+        if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            return std::nullopt;
+        if (!begun) {
+            if (text != "BEGIN:VEVENT")
+                return std::nullopt;
+            begun = true;
+            continue;
+        }
+        if (text == "END:VEVENT") {
+            ended = true;
+            continue;
+        }
+        auto line = takeApart(text);
+        if (!line)
+            return std::nullopt;
+        const std::string_view name = line->name;
+        if (oneOf(name, {"DESCRIPTION", "LOCATION", "CLASS", "PRIORITY", "CREATED", "LAST-MODIFIED", "URL"}))
+            continue;
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            return std::nullopt;
+        seen.push_back(name);
+        const std::string_view value = line->value;
+        if (name == "DTSTART" || name == "DTEND") {
+            auto time = plainTime(text, *line, floatingNoted, zones);
+            if (!time)
+                return std::nullopt;
+            if (name == "DTSTART") {
+                started = true;
+                plain.start = *time;
+            } else {
+                plain.end = *time;
+            }
+            continue;
+        }
+        if (!line->parameters.empty() || !plainText(value, name == "CATEGORIES"))
+            return std::nullopt;
+        bool fits = true;
+        if (name == "DURATION") {
+            fits = plainDuration(*line);
+            plain.duration = value;
+        } else if (name == "UID") {
+            plain.uid = value;
+        } else if (name == "DTSTAMP") {
+            fits = plainStamp(value);
+            plain.stamp = value;
+        } else if (name == "SEQUENCE") {
+            fits = value.size() <= 9 && std::all_of(value.begin(), value.end(), isDigit);
+            plain.sequence = value;
+        } else if (name == "STATUS") {
+            fits = oneOf(value, {"TENTATIVE", "CONFIRMED", "CANCELLED"});
+            plain.status = value;
+        } else if (name == "TRANSP") {
+            fits = oneOf(value, {"OPAQUE", "TRANSPARENT"});
+            plain.transp = value;
+        } else if (name == "X-MICROSOFT-CDO-BUSYSTATUS") {
+            fits = oneOf(value, {"FREE", "TENTATIVE", "BUSY", "OOF"});
+            plain.busyStatus = value;
+        } else if (name == "SUMMARY") {
+            plain.summary = value;
+        } else if (name == "CATEGORIES") {
+            fits = value.front() != ',' && value.back() != ',' && value.find(",,") == std::string_view::npos;
+            plain.categories = value;
+        } else {
+            return std::nullopt;
+        }
+        if (!fits)
+            return std::nullopt;
+    }
+    if (!ended || !started || (plain.end && !plain.duration.empty()))
+        return std::nullopt;
+    return plain;
 }
 
 }  // namespace cwx::device

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,34 @@ private:
 
 // Whether a calendar's own properties (CalendarParts::context) name a zone for its floating times.
 [[nodiscard]] bool namesFloatingZone(std::string_view context);
+
+// An appointment whose every line a look reads in full, so that it can be read without parsing
+// (readPlainAppointment). It occurs once (see AppointmentOutline::single) and holds only the
+// lines below, each at most once, unfolded, in capitals, with no control character:
+// - UID, SUMMARY and CATEGORIES: text without parameters, escapes or semicolons, not empty, no
+//   space at either end, commas only between categories (no piece empty);
+// - DTSTAMP (UTC), SEQUENCE (digits), STATUS, TRANSP and X-MICROSOFT-CDO-BUSYSTATUS (their
+//   words, in capitals);
+// - DTSTART, with DTEND or DURATION, in the forms the outline reads (only VALUE and an unquoted
+//   TZID as parameters);
+// - any number of lines no reading looks at: DESCRIPTION, LOCATION, CLASS, PRIORITY, CREATED,
+//   LAST-MODIFIED, URL.
+// Anything else is left to the library's parser.
+struct PlainAppointment {
+    struct Time {
+        std::string_view value;  // as written: YYYYMMDD, YYYYMMDDTHHMMSS or YYYYMMDDTHHMMSSZ
+        std::string_view tzid;   // empty when none
+    };
+    std::string_view uid, stamp, sequence, status, transp, busyStatus, summary, categories;  // empty: absent
+    Time start;
+    std::optional<Time> end;
+    std::string_view duration;  // empty: absent
+};
+
+// The plain appointment of an appointment's text; nullopt when it is not one. `floatingNoted`
+// and `zones` as for outlineAppointment: a time whose zone may make a note is left to the parser.
+[[nodiscard]] std::optional<PlainAppointment> plainAppointment(std::string_view event, bool floatingNoted,
+                                                               KnownZoneNames& zones);
 
 // Which appointments of a split calendar text a reading may leave unparsed: those that occur once
 // (see AppointmentOutline::single), lie wholly before `before` or from `after` on by more than any

@@ -327,6 +327,10 @@ TEST_F(CalendarAppointmentReaderTest, UnusualFormsAndLargeSeriesAreReadWhole) {
         {"END with parameters and no value",
          calendarText(event("UID:b\r\nDTSTART:20310304T080000\r\nEND;X-A=1\r\nDURATION:PT1H\r\n") + ordinary)},
         {"END alone", calendarText(event("UID:b\r\nDTSTART:20310304T080000\r\nEND\r\nDURATION:PT1H\r\n") + ordinary)},
+        // Its only colon inside a quote that is never closed (found by fuzzing).
+        {"END with an open quote",
+         calendarText(event("UID:b\r\nDTSTART:20310304T080000\r\nEND;X-A=\"a:0\r\nDURATION:PT1H\r\n") + ordinary +
+                      event("UID:c\r\nDTSTART;TZID=Nowhere/Special:20310305T100000\r\n"))},
         {"series counted beyond the budget", calendarText(manyCounted + ordinary)},
     };
     const Search s = searches().front();
@@ -445,6 +449,94 @@ TEST_F(CalendarAppointmentReaderTest, AUidTheLookCannotReadKeepsEveryAppointment
         EXPECT_EQ(counts.skipped, 0u);
         EXPECT_EQ(counts.parsed, 2u);
     }
+}
+
+// Appointments whose every line a look reads in full are read without the library's parser, and
+// give what the parser gives; a line the look is not sure of leaves the appointment to the parser.
+TEST_F(CalendarAppointmentReaderTest, PlainAppointmentsGiveWhatTheParserGives) {
+    struct Case {
+        const char* name;
+        std::string events;
+        std::size_t plain;  // how many are read without the parser
+    };
+    const std::string at9 = "DTSTART:20310304T090000\r\n";
+    const std::vector<Case> cases = {
+        {"floating, end", event("UID:a\r\n" + at9 + "DTEND:20310304T100000\r\nSUMMARY:Plain\r\n"), 1},
+        {"UTC, weeks", event("UID:a\r\nDTSTART:20310303T120000Z\r\nDURATION:P1W\r\nSUMMARY:Week\r\n"), 1},
+        {"all day", event("UID:a\r\nDTSTART;VALUE=DATE:20310305\r\nDTEND;VALUE=DATE:20310307\r\n"), 1},
+        {"all day, no end", event("UID:a\r\nDTSTART;VALUE=DATE:20310305\r\nSUMMARY:Day\r\n"), 1},
+        {"zone, busy, categories",
+         event("UID:a\r\nDTSTART;TZID=Europe/Berlin:20310304T090000\r\nDURATION:PT45M\r\n"
+               "CATEGORIES:Work,Team\r\nX-MICROSOFT-CDO-BUSYSTATUS:FREE\r\nSUMMARY:Zoned\r\n"),
+         1},
+        {"zone by Windows name", event("UID:a\r\nDTSTART;TZID=W. Europe Standard Time:20310304T090000\r\n"
+                                       "DURATION:P1DT2H30M\r\n"),
+         1},
+        {"cancelled", event("UID:a\r\nSTATUS:CANCELLED\r\n" + at9 + "DURATION:PT1H\r\n"), 1},
+        {"tentative", event("UID:a\r\nSTATUS:TENTATIVE\r\n" + at9 + "DURATION:PT1H\r\n"), 1},
+        {"transparent", event("UID:a\r\nTRANSP:TRANSPARENT\r\n" + at9 + "DURATION:PT1H\r\n"), 1},
+        {"out of office wins", event("UID:a\r\nTRANSP:TRANSPARENT\r\nX-MICROSOFT-CDO-BUSYSTATUS:OOF\r\n" + at9), 1},
+        {"seconds cut", event("UID:a\r\nDTSTART:20310304T090040\r\nDTEND:20310304T093059\r\n"), 1},
+        {"end before start", event("UID:a\r\n" + at9 + "DTEND:20310304T080000\r\n"), 1},
+        {"date end of a timed start", event("UID:a\r\n" + at9 + "DTEND;VALUE=DATE:20310306\r\n"), 1},
+        {"under way at the start", event("UID:a\r\nDTSTART:20310302T230000\r\nDTEND:20310303T010000\r\n"), 1},
+        {"unread lines", event("UID:a\r\n" + at9 + "DESCRIPTION:Any\\, text\r\nLOCATION;LANGUAGE=de:Raum\r\n"
+                               "CLASS:PUBLIC\r\nPRIORITY:5\r\nCREATED:20300101T000000Z\r\n"),
+         1},
+        {"no UID", event(at9 + "SUMMARY:Nameless\r\n"), 1},
+        {"copies by sequence",
+         event("UID:c\r\nSEQUENCE:2\r\nDTSTAMP:20310101T000000Z\r\n" + at9 + "SUMMARY:Two\r\n") +
+             event("UID:c\r\nSEQUENCE:1\r\nDTSTAMP:20310102T000000Z\r\n" + at9 + "SUMMARY:One\r\n"),
+         2},
+        {"copies by stamp",
+         event("UID:c\r\nDTSTAMP:20310102T000000Z\r\n" + at9 + "SUMMARY:Later\r\n") +
+             event("UID:c\r\nDTSTAMP:20310101T000000Z\r\n" + at9 + "SUMMARY:Earlier\r\n"),
+         2},
+        {"non-ASCII text", event("UID:a\r\n" + at9 + "SUMMARY:B\xc3\xbcro\r\nCATEGORIES:K\xc3\xbc\r\n"), 1},
+        // Left to the parser.
+        {"escape", event("UID:a\r\n" + at9 + "SUMMARY:One\\, two\r\n"), 0},
+        {"comma in a summary", event("UID:a\r\n" + at9 + "SUMMARY:One, two\r\n"), 0},
+        {"parameter on a text", event("UID:a\r\n" + at9 + "SUMMARY;LANGUAGE=en:Hello\r\n"), 0},
+        {"empty category", event("UID:a\r\n" + at9 + "CATEGORIES:Work,\r\n"), 0},
+        {"time unit missing", event("UID:a\r\n" + at9 + "DURATION:P1DT\r\n"), 0},
+        {"weeks and days", event("UID:a\r\n" + at9 + "DURATION:P1W2D\r\n"), 0},
+        {"negative length", event("UID:a\r\n" + at9 + "DURATION:-PT5M\r\n"), 0},
+        {"floating stamp", event("UID:a\r\nDTSTAMP:20310101T000000\r\n" + at9), 0},
+        {"quoted zone", event("UID:a\r\nDTSTART;TZID=\"Europe/Berlin\":20310304T090000\r\n"), 0},
+        {"unknown zone", event("UID:a\r\nDTSTART;TZID=Nowhere/Special:20310304T090000\r\n"), 0},
+        {"small letters", event("UID:a\r\n" + at9 + "summary:Small\r\n"), 0},
+        {"folded", event("UID:a\r\n" + at9 + "SUMMARY:Fol\r\n ded\r\n"), 0},
+        {"unknown property", event("UID:a\r\n" + at9 + "X-OTHER:1\r\n"), 0},
+        {"a lone CR in an unread line", event("UID:a\r\n" + at9 + "DESCRIPTION:x\rSUMMARY:Hidden\r\n"), 0},
+        {"busy word in small letters", event("UID:a\r\n" + at9 + "X-MICROSOFT-CDO-BUSYSTATUS:oof\r\n"), 0},
+        {"two summaries", event("UID:a\r\n" + at9 + "SUMMARY:One\r\nSUMMARY:Two\r\n"), 0},
+        {"end and length", event("UID:a\r\n" + at9 + "DTEND:20310304T100000\r\nDURATION:PT1H\r\n"), 0},
+        {"year 3001", event("UID:a\r\nDTSTART:30010304T090000\r\n"), 0},
+        {"a date without its type", event("UID:a\r\nDTSTART:20310304\r\n"), 0},
+        {"an alarm", event("UID:a\r\n" + at9 + "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n"), 0},
+        {"a rule", event("UID:a\r\n" + at9 + "RRULE:FREQ=DAILY;COUNT=3\r\n"), 0},
+    };
+    const std::vector<Search> all = {search({2031, 3, 3, 0, 0, 0, 1}, 30),
+                                     search({2031, 3, 3, 0, 0, 0, 1}, 30, Recurrences::FirstOnly),
+                                     search({2031, 3, 3, 0, 0, 0, 1}, 30, Recurrences::Expand, Span::Starting)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = calendarText(c.events);
+        for (const auto& s : all) {
+            fs::remove(kept(s.recurrences));
+            device::AppointmentReaderCounts counts;
+            const Answer expected = whole(text, s);
+            EXPECT_EQ(byAppointments(text, s, &counts), expected);
+            EXPECT_EQ(counts.plain, c.plain);
+            EXPECT_FALSE(counts.whole);
+            EXPECT_EQ(byAppointments(text, s), expected) << "from what was kept";
+        }
+    }
+    // The cases show what they are about: the plain readings carry their texts and times.
+    const Answer zoned = whole(calendarText(cases[4].events), all[0]);
+    EXPECT_EQ(zoned.appointments, std::vector<std::string>{"2031-03-04 09:00-2031-03-04 09:45 0 Work, Team / Zoned"});
+    const Answer copies = whole(calendarText(cases[16].events), all[0]);
+    EXPECT_EQ(copies.appointments, std::vector<std::string>{"2031-03-04 09:00-2031-03-04 09:00 2  / Two"});
 }
 
 // UTC and zoned times of years the device clock does not reach are still converted, with the
