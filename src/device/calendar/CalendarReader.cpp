@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include "device/calendar/CalendarAppointmentReader.h"
+#include "device/process/StartMapping.h"
 
 namespace cwx::device {
 
@@ -11,6 +12,10 @@ std::optional<CalendarReading> readCalendar(const std::filesystem::path& file, R
     CalendarReading out;
     bool read = false;
     try {
+        // A reading takes about three times the file's size in small blocks.
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        HeapMappedAhead ahead(error ? 0 : std::size_t(size) * 3);
         read = readCalendarByAppointments(file, keptAppointmentsPath(file, recurrences), from, to, recurrences,
                                           Span::Overlapping, out, why);
     } catch (...) {

@@ -15,4 +15,19 @@ inline constexpr std::size_t kStartHeapBytes = 256 * 1024;
 // Called first thing in main, before anything is allocated.
 void mapStartPages();
 
+// While it lives, the heap is grown by `bytes` mapped in one go and not given back below that:
+// for a task known to take megabytes of small blocks (reading a large calendar), whose pages
+// would otherwise be taken one fault at a time. Below 1 MiB it does nothing. When it ends the
+// heap's settings are those mapStartPages set, and the caller trims what is free.
+class HeapMappedAhead {
+public:
+    explicit HeapMappedAhead(std::size_t bytes);
+    ~HeapMappedAhead();
+    HeapMappedAhead(const HeapMappedAhead&) = delete;
+    HeapMappedAhead& operator=(const HeapMappedAhead&) = delete;
+
+private:
+    bool grown_ = false;
+};
+
 }  // namespace cwx::device

@@ -49,5 +49,45 @@ TEST(StartMappingTest, TheHeapGrowsOnceByTheStartsStretchMappedAheadAndKeptAcros
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(::sbrk(0)), end) << "not given back on the frees";
 }
 
+// A task that takes megabytes of small blocks has them mapped ahead while it runs; afterwards the
+// heap's settings are the start's again and a trim gives the memory back.
+TEST(StartMappingTest, AHeapMappedAheadHoldsATasksBlocksAndIsGivenBackAfterIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no heap of its own to map";
+#endif
+    mapStartPages();
+    const auto startEnd = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    {
+        HeapMappedAhead small(512 * 1024);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(::sbrk(0)), startEnd) << "less than 1 MiB is not mapped ahead";
+    }
+    constexpr std::size_t kAhead = 4 << 20;
+    {
+        HeapMappedAhead ahead(kAhead);
+        const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+        const std::size_t topFree = ::mallinfo2().keepcost;
+        ASSERT_GE(topFree, kAhead);
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        EXPECT_GE(residentPages(end - topFree + page, end), (topFree - page) / page) << "every page of it is mapped";
+        std::vector<void*> blocks;
+        for (int i = 0; i < 3000; ++i)
+            blocks.push_back(std::malloc(1000));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(::sbrk(0)), end) << "the task's blocks come from what was mapped";
+        for (void* block : blocks)
+            std::free(block);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(::sbrk(0)), end);
+    }
+    // Afterwards the heap keeps the start's settings again: blocks freed at its top give the
+    // megabytes back at once.
+    const auto grownEnd = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    ASSERT_GE(grownEnd, startEnd + kAhead);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 100; ++i)
+        blocks.push_back(std::malloc(1000));
+    for (void* block : blocks)
+        std::free(block);
+    EXPECT_LT(reinterpret_cast<std::uintptr_t>(::sbrk(0)), grownEnd - kAhead / 2);
+}
+
 }  // namespace
 }  // namespace cwx::device
