@@ -288,7 +288,14 @@ bool readWhole(std::string_view text, std::int64_t from, std::int64_t to, Recurr
     CalendarNotes notes;
     auto occurrences =
         calendar->occurrences(fromCivilSeconds(from), fromCivilSeconds(to), recurrences, span, &notes);
-    out = makeCalendarReading({}, recurrences, from, to, std::move(notes), occurrences);
+    // Each note once, as a reading one appointment at a time tells them: the calendars of one
+    // file may each make the same note (a zone none of them knows).
+    CalendarNotes once;
+    std::unordered_set<std::string> told;
+    for (auto& note : notes)
+        if (told.insert(note).second)
+            once.push_back(std::move(note));
+    out = makeCalendarReading({}, recurrences, from, to, std::move(once), occurrences);
     return true;
 }
 

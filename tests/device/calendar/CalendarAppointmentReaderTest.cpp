@@ -332,6 +332,10 @@ TEST_F(CalendarAppointmentReaderTest, UnusualFormsAndLargeSeriesAreReadWhole) {
          calendarText(event("UID:b\r\nDTSTART:20310304T080000\r\nEND;X-A=\"a:0\r\nDURATION:PT1H\r\n") + ordinary +
                       event("UID:c\r\nDTSTART;TZID=Nowhere/Special:20310305T100000\r\n"))},
         {"series counted beyond the budget", calendarText(manyCounted + ordinary)},
+        // Two calendars with the same unknown zone: its note is told once (found by fuzzing).
+        {"a zone unknown to two calendars",
+         calendarText(event("UID:d\r\nDTSTART;TZID=Nowhere/Special:20310305T100000\r\nEND\r\n")) +
+             calendarText(event("UID:e\r\nDTSTART;TZID=Nowhere/Special:20310306T100000\r\n"))},
     };
     const Search s = searches().front();
     for (const auto& [what, text] : texts) {
