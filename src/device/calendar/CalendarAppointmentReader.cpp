@@ -269,6 +269,21 @@ AppointmentReading readOne(icalcomponent* event, icalcomponent* calendar, std::i
     return reading;
 }
 
+// Notes gathered in the order they are told, each once.
+class NotesOnce {
+public:
+    void tell(const CalendarNotes& some) {
+        for (const auto& note : some)
+            if (told_.insert(note).second)
+                notes_.push_back(note);
+    }
+    CalendarNotes take() { return std::move(notes_); }
+
+private:
+    CalendarNotes notes_;
+    std::unordered_set<std::string> told_;
+};
+
 // The reading of an appointment whose lines a look reads in full (see plainAppointment), made
 // without the library's parser; nullopt for any other.
 std::optional<AppointmentReading> readPlain(std::string_view event, icalcomponent* calendar, bool floatingNoted,
@@ -290,12 +305,9 @@ bool readWhole(std::string_view text, std::int64_t from, std::int64_t to, Recurr
         calendar->occurrences(fromCivilSeconds(from), fromCivilSeconds(to), recurrences, span, &notes);
     // Each note once, as a reading one appointment at a time tells them: the calendars of one
     // file may each make the same note (a zone none of them knows).
-    CalendarNotes once;
-    std::unordered_set<std::string> told;
-    for (auto& note : notes)
-        if (told.insert(note).second)
-            once.push_back(std::move(note));
-    out = makeCalendarReading({}, recurrences, from, to, std::move(once), occurrences);
+    NotesOnce once;
+    once.tell(notes);
+    out = makeCalendarReading({}, recurrences, from, to, once.take(), occurrences);
     return true;
 }
 
@@ -526,21 +538,15 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
     kept = Kept{};
 
     // The notes in the order a whole reading tells them, each once.
-    CalendarNotes notes;
-    std::unordered_set<std::string> told;
-    auto tell = [&](const CalendarNotes& some) {
-        for (const auto& note : some)
-            if (told.insert(note).second)
-                notes.push_back(note);
-    };
+    NotesOnce notes;
     for (std::size_t i = 0; i < readings.size(); ++i)
         if (readings[i]->isOverride && !outdated[i])
-            tell(readings[i]->replacedNotes);
+            notes.tell(readings[i]->replacedNotes);
     for (std::size_t i = 0; i < readings.size(); ++i)
         if (!outdated[i] && takesOccurrences(*readings[i], recurrences))
-            tell(readings[i]->notes);
+            notes.tell(readings[i]->notes);
     out = readingOf(readings, combineAppointments(readings, outdated, fromSeconds, toSeconds, recurrences, span),
-                    recurrences, fromSeconds, toSeconds, std::move(notes));
+                    recurrences, fromSeconds, toSeconds, notes.take());
     return true;
 }
 

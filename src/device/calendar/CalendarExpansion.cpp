@@ -41,18 +41,22 @@ bool hasZone(const icaltimetype& time) { return time.zone != nullptr && time.is_
 // Gives a time read from a property its zone: UTC stays UTC, a TZID is looked up (see
 // CalendarZones); a floating time, or one of an unknown zone, takes the calendar's zone for
 // floating times (none: device local time). All-day dates have no zone.
-icaltimetype withZone(icaltimetype time, icalproperty* property, icalcomponent* calendar, CalendarZones& zones) {
+// `tzid` is the time's TZID parameter, null when it has none.
+icaltimetype withZoneNamed(icaltimetype time, const char* tzid, icalcomponent* calendar, CalendarZones& zones) {
     if (icaltime_is_null_time(time) || time.is_date || icaltime_is_utc(time)) {
         if (time.is_date)
             time.zone = nullptr;
         return time;
     }
-    icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
-    const char* tzid = parameter ? icalparameter_get_tzid(parameter) : nullptr;
     time.zone = tzid ? zones.zone(calendar, tzid) : nullptr;
     if (!time.zone)
         time.zone = zones.floatingZone(calendar);
     return time;
+}
+
+icaltimetype withZone(icaltimetype time, icalproperty* property, icalcomponent* calendar, CalendarZones& zones) {
+    icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    return withZoneNamed(time, parameter ? icalparameter_get_tzid(parameter) : nullptr, calendar, zones);
 }
 
 std::int64_t wallSeconds(const icaltimetype& time) {
@@ -509,15 +513,10 @@ std::optional<AppointmentReading> readPlainAppointment(const PlainAppointment& p
     zones.setNotes(&reading.notes);
     reading.from = from;
     reading.to = to;
-    // A time as the parser reads it, then its zone as withZone gives it.
+    // A time as the parser reads it, then its zone as for a parsed one.
     auto timeOf = [&](const PlainAppointment::Time& written) {
-        icaltimetype time = writtenTime(written.value);
-        if (!time.is_date && !icaltime_is_utc(time)) {
-            time.zone = written.tzid.empty() ? nullptr : zones.zone(calendar, std::string(written.tzid).c_str());
-            if (!time.zone)
-                time.zone = zones.floatingZone(calendar);
-        }
-        return time;
+        const std::string tzid(written.tzid);
+        return withZoneNamed(writtenTime(written.value), tzid.empty() ? nullptr : tzid.c_str(), calendar, zones);
     };
     const icaltimetype start = timeOf(plain.start);
     Slot slot{start, start.is_date ? kDay : 0};

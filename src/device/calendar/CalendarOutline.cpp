@@ -25,6 +25,18 @@ int digits(std::string_view text, std::size_t at, std::size_t count) {
     return value;
 }
 
+// The line of `text` that begins at `at`, without its line break (LF or CR LF); `at` moves past it.
+std::string_view nextLine(std::string_view text, std::size_t& at) {
+    std::size_t next = text.find('\n', at);
+    if (next == std::string_view::npos)
+        next = text.size();
+    std::string_view line = text.substr(at, next - at);
+    at = next + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
 // One content line taken apart: its name, its parameters as written, its value.
 struct Line {
     std::string_view name;
@@ -267,13 +279,7 @@ AppointmentOutline outlineAppointment(std::string_view event, bool floatingNoted
     int starts = 0, ends = 0, durations = 0, components = 0;
     bool previousWasUid = false;
     for (std::size_t at = 0; at < event.size();) {
-        std::size_t next = event.find('\n', at);
-        if (next == std::string_view::npos)
-            next = event.size();
-        std::string_view text = event.substr(at, next - at);
-        at = next + 1;
-        if (!text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
+        const std::string_view text = nextLine(event, at);
         if (text.empty())
             continue;
         if (text.front() == ' ' || text.front() == '\t') {  // the line before goes on here
@@ -385,13 +391,7 @@ std::optional<PlainAppointment> plainAppointment(std::string_view event, bool fl
     std::vector<std::string_view> seen;  // the names read, to refuse a second line of one
     seen.reserve(12);
     for (std::size_t at = 0; at < event.size();) {
-        std::size_t next = event.find('\n', at);
-        if (next == std::string_view::npos)
-            next = event.size();
-        std::string_view text = event.substr(at, next - at);
-        at = next + 1;
-        if (!text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
+        const std::string_view text = nextLine(event, at);
         if (ended || text.empty())
             return std::nullopt;
         // A line with a control character (a lone CR may end a line for the parser) is not read.
