@@ -31,9 +31,9 @@ void useUnicodeCaseRules() { std::setlocale(LC_CTYPE, "C.UTF-8"); }
 
 }  // namespace
 
-Program::Program(platform::Platform& platform, DeviceSettings& settings, std::ostream& notices,
+Program::Program(platform::Platform& platform, DeviceSettings& settings, Notices notices,
                  std::function<void()> beforeResident)
-    : platform_(platform), settings_(settings), notices_(notices), beforeResident_(std::move(beforeResident)) {}
+    : platform_(platform), settings_(settings), notices_(std::move(notices)), beforeResident_(std::move(beforeResident)) {}
 
 int Program::run(const std::vector<std::wstring>& words) {
     prepareFirstRun(platform_);
@@ -72,7 +72,7 @@ bool Program::applyMode(const std::wstring& modePath) {
 
 void Program::reportFailure(std::string_view event, const std::wstring& what) {
     platform_.log.report(event, what);
-    notices_ << "CWXTools: " << narrowText(what) << "\n";
+    notices_("CWXTools: " + narrowText(what) + "\n");
 }
 
 bool Program::setMode(std::wstring_view word) {

@@ -1,6 +1,5 @@
 #pragma once
 #include <functional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,13 +10,15 @@
 namespace cwx {
 
 // One start of CWXTools: first-run preparation, exactly one role chosen by the command line,
-// then ensureWatcher. Operations that this build does not have yet say so on `notices`
-// and do nothing else. A switch that could not be applied whole says so on `notices` and in
-// the phone's log.
+// then ensureWatcher. Operations that this build does not have yet say so through `notices`
+// (one line at a time, its end of line included) and do nothing else. A switch that could not
+// be applied whole says so through `notices` and in the phone's log.
 class Program {
 public:
     // beforeResident runs when this process stays on as the watcher, once its window is there.
-    Program(platform::Platform& platform, DeviceSettings& settings, std::ostream& notices,
+    using Notices = std::function<void(std::string_view line)>;
+
+    Program(platform::Platform& platform, DeviceSettings& settings, Notices notices,
             std::function<void()> beforeResident = {});
 
     // Words after the program name. Returns 0, or 1 when "SetMode" could not record or apply
@@ -39,7 +40,7 @@ private:
 
     platform::Platform& platform_;
     DeviceSettings& settings_;
-    std::ostream& notices_;
+    Notices notices_;
     std::function<void()> beforeResident_;
     std::wstring folder_;
 };

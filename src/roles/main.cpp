@@ -3,11 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,19 @@
 extern char** environ;
 
 namespace {
+
+// Writes a line to standard error whole (no stream: a start that has nothing to say does not
+// set up the C++ library's streams and their locale).
+void sayOnStandardError(std::string_view line) {
+    while (!line.empty()) {
+        ssize_t put = ::write(2, line.data(), line.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return;
+        line.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
 
 // Closes this process's own watcher window; its loop then ends.
 void closeOwnWatcher(cwx::device::Device& device) {
@@ -69,7 +83,7 @@ int main(int argc, char** argv) {
     auto device = cwx::device::Device::open(root, "CWXTools.exe", cwx::device::SelfInstall::Register, &why,
                                             std::move(windows));
     if (!device) {
-        std::cerr << "CWXTools: the device cannot be opened: " << why << "\n";
+        sayOnStandardError("CWXTools: the device cannot be opened: " + why + "\n");
         return 1;
     }
     device->gatherWrites();
@@ -82,7 +96,7 @@ int main(int argc, char** argv) {
             words.push_back(cwx::decodeWord(argv[i]));
         cwx::PlatformDeviceSettings settings(device->platform());
         bool watcherEndedMeanwhile = false;
-        cwx::Program program(device->platform(), settings, std::cerr, [&] {
+        cwx::Program program(device->platform(), settings, sayOnStandardError, [&] {
             if (!handoff.skipped()) {
                 handoff.goResident();
                 return;
@@ -97,9 +111,9 @@ int main(int argc, char** argv) {
             startWatcherAfresh();
         return code;
     } catch (const std::exception& error) {
-        std::cerr << "CWXTools: stopped: " << error.what() << "\n";
+        sayOnStandardError(std::string("CWXTools: stopped: ") + error.what() + "\n");
     } catch (...) {
-        std::cerr << "CWXTools: stopped by an unexpected error\n";
+        sayOnStandardError("CWXTools: stopped by an unexpected error\n");
     }
     return 1;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "apply/PlatformDeviceSettings.h"
 #include "store/TagFile.h"
@@ -26,11 +25,11 @@ protected:
     }
 
     std::string run(std::vector<std::wstring> words) {
-        std::ostringstream notices;
+        std::string notices;
         cwx::PlatformDeviceSettings settings(test.platform);
-        cwx::Program program(test.platform, settings, notices);
+        cwx::Program program(test.platform, settings, [&](std::string_view line) { notices += line; });
         EXPECT_EQ(program.run(words), 0);
-        return notices.str();
+        return notices;
     }
 
     std::string global() { return test.files.content(kGlobal).value_or(""); }
@@ -40,11 +39,11 @@ protected:
         std::string notices;
     };
     Outcome runFor(std::vector<std::wstring> words) {
-        std::ostringstream notices;
+        std::string notices;
         cwx::PlatformDeviceSettings settings(test.platform);
-        cwx::Program program(test.platform, settings, notices);
+        cwx::Program program(test.platform, settings, [&](std::string_view line) { notices += line; });
         int exitCode = program.run(words);
-        return {exitCode, notices.str()};
+        return {exitCode, notices};
     }
     std::optional<std::uint32_t> volume() {
         return test.registry.dword(RegistryRoot::CurrentUser, L"\\ControlPanel\\Volume", L"Volume");

@@ -2,9 +2,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "device/phone/CallEvents.h"
 #include "device/core/DeviceClock.h"

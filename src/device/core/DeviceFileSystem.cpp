@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "device/core/DeviceText.h"
+#include "device/core/HostFile.h"
 #include "device/core/PendingWrites.h"
 
 namespace cwx::device {
@@ -106,29 +107,6 @@ std::optional<bool> existsWithoutLinks(const std::string& path) {
     return std::nullopt;
 }
 
-// Reads a regular file to its end through an open descriptor, which it closes.
-bool readOpened(int fd, std::string& bytes) {
-    bytes.clear();
-    char buffer[65536];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    ::close(fd);
-    return got == 0;
-}
-
-bool readHost(const fs::path& path, std::string& bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    return readOpened(fd, bytes);
-}
-
 }  // namespace
 
 DeviceFileSystem::DeviceFileSystem(fs::path root) {
@@ -193,7 +171,7 @@ std::optional<std::string> DeviceFileSystem::readFile(std::wstring_view path) {
         return std::nullopt;
     }
     std::string bytes;
-    if (!readOpened(fd, bytes))
+    if (!readOpenedFile(fd, bytes))
         return std::nullopt;
     return bytes;
 }
@@ -209,7 +187,7 @@ std::optional<std::uint64_t> DeviceFileSystem::fileSize(std::wstring_view path) 
 std::optional<std::string> DeviceFileSystem::readContent(std::wstring_view path) const {
     auto host = hostPath(path);
     std::string bytes;
-    if (!host || !readHost(*host, bytes))
+    if (!host || !readHostFile(*host, bytes))
         return std::nullopt;
     return bytes;
 }
@@ -263,7 +241,7 @@ bool DeviceFileSystem::copyFile(std::wstring_view from, std::wstring_view to, bo
     auto source = hostPath(from);
     auto target = hostPath(to);
     std::string bytes;
-    if (!source || !target || !readHost(*source, bytes))
+    if (!source || !target || !readHostFile(*source, bytes))
         return false;
     if (failIfExists && entryExists(*target))
         return false;

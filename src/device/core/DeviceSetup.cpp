@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "device/core/DeviceFileSystem.h"
 #include "device/core/DeviceLayout.h"
 #include "device/core/DeviceRegistry.h"
 #include "device/core/DeviceText.h"
+#include "device/core/HostFile.h"
 #include "device/core/SqliteDatabase.h"
 #include "device/core/WaveTone.h"
 
@@ -171,16 +171,14 @@ bool writeRegistry(DeviceRegistry& registry, const DeviceProfile& profile) {
 }  // namespace
 
 std::optional<DeviceProfile> readProfileFile(const fs::path& file, std::string* why) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!readHostFile(file, text)) {
         if (why)
             *why = file.string() + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string detail;
-    auto profile = parseProfile(text.str(), &detail);
+    auto profile = parseProfile(text, &detail);
     if (!profile && why)
         *why = file.string() + ": not a device profile: " + detail;
     return profile;

@@ -5,7 +5,6 @@
 
 #include "device/screen/ControlPainter.h"
 #include "device/screen/DialogDump.h"
-#include <iostream>
 
 #include "device/screen/FrameFile.h"
 
