@@ -1,8 +1,8 @@
 /* Linker script addition for the programs: the code a start runs is placed in one stretch, at
    the front: the programs' own code, SQLite, and the C++ and C libraries. The libraries a start
    seldom runs (fonts, images, the calendar's libical and ICU, libsodium) follow in .text.
-   mapStartPages() maps the stretch in one go when the program starts, instead of one fault at a
-   time as the code first runs. */
+   The programs' entry (src/device/process/ProgramEntry.cpp) maps the stretch in one go before the
+   C library starts, instead of one fault at a time as the code first runs. */
 SECTIONS
 {
   .text.start_code :

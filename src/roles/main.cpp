@@ -67,7 +67,7 @@ void startWatcherAfresh() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    cwx::device::mapStartPages();
+    cwx::device::mapStartHeap();
     auto root = cwx::device::defaultDeviceRoot();
     // The starter (a shell, a test, the device's process start) waits for the role only. A start
     // that finds the watcher running does not become it, so it needs no hand-off: it plays its

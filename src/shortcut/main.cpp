@@ -7,7 +7,7 @@
 #include "shortcut/ShortcutLauncher.h"
 
 int main() {
-    cwx::device::mapStartPages();
+    cwx::device::mapStartHeap();
     std::string why;
     auto device = cwx::device::Device::open(cwx::device::defaultDeviceRoot(), "CWXToolsShortCut.exe",
                                             cwx::device::SelfInstall::Register, &why);

@@ -1,9 +1,11 @@
-// The programs' link places the code a start runs in one stretch, which a start maps in one go
-// (device/process/StartMapping.h): the stretch must hold that code and leave out what a start
-// seldom runs.
+// The programs' link places the code a start runs in one stretch, which the programs' entry maps
+// in one go before the C library starts (device/process/ProgramEntry.cpp): the stretch must hold
+// that code and leave out what a start seldom runs, and the programs must start at that entry.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,6 +30,19 @@ namespace {
     return symbols;
 }
 
+// The entry address of an ELF64 program, 0 when the file is not one.
+[[maybe_unused]] unsigned long long entryOf(const std::string& program) {
+    std::ifstream file(program, std::ios::binary);
+    unsigned char header[32] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "\x7f" "ELF", 4) != 0 ||
+        header[4] != 2)
+        return 0;
+    unsigned long long entry = 0;
+    for (int i = 7; i >= 0; --i)
+        entry = (entry << 8) | header[24 + i];
+    return entry;
+}
+
 TEST(ProgramLayoutTest, TheStartCodeStretchHoldsTheCodeAStartRunsAndNotTheCalendarLibraries) {
 #ifndef CWX_STATIC_PROGRAMS
     GTEST_SKIP() << "programs linked without the start-code layout (sanitizer or fuzz build)";
@@ -50,6 +65,9 @@ TEST(ProgramLayoutTest, TheStartCodeStretchHoldsTheCodeAStartRunsAndNotTheCalend
         // FreeType's and, where linked, libsodium's: after the stretch.
         EXPECT_FALSE(inside("FT_Init_FreeType"));
         EXPECT_FALSE(inside("sodium_init"));
+        // The program starts at the entry that maps the stretch, which then hands over to the C library's.
+        ASSERT_TRUE(symbols.count("cwx_program_entry") && symbols.count("_start"));
+        EXPECT_EQ(entryOf(std::string(CWX_BIN_DIR) + "/" + program), symbols["cwx_program_entry"]);
     }
 #endif
 }

@@ -11,6 +11,7 @@ void prepareSqlite() {
         // The device's databases are small and a connection reads a few pages of them: pages are
         // allocated one at a time as they are read, not 20 set aside (and touched) at every open.
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         return sqlite3_initialize() == SQLITE_OK;
     }();
 }

@@ -8,18 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#ifndef MADV_POPULATE_READ
-#define MADV_POPULATE_READ 22
-#endif
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
-
-// Bounds of the start code, set by the link; absent (null) in a program linked without it.
-extern "C" {
-extern char __cwx_start_code_begin[] __attribute__((weak));
-extern char __cwx_start_code_end[] __attribute__((weak));
-}
 
 namespace cwx::device {
 
@@ -79,10 +70,7 @@ HeapMappedAhead::~HeapMappedAhead() {
         useStartHeapSettings();
 }
 
-void mapStartPages() {
-    if (__cwx_start_code_begin && __cwx_start_code_end)
-        populate(pageStart(__cwx_start_code_begin), reinterpret_cast<std::uintptr_t>(__cwx_start_code_end),
-                 MADV_POPULATE_READ);
+void mapStartHeap() {
     // The heap is made to grow now, by the start's whole stretch (a growth adds the top pad), and
     // is not given back below it: the pages mapped here are the ones the start then uses.
     useStartHeapSettings();

@@ -31,7 +31,7 @@ TEST(StartMappingTest, TheHeapGrowsOnceByTheStartsStretchMappedAheadAndKeptAcros
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps no heap of its own to map";
 #endif
-    mapStartPages();
+    mapStartHeap();
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const std::size_t topFree = ::mallinfo2().keepcost;
     ASSERT_GE(topFree, kStartHeapBytes) << "the free top of the heap is the stretch mapped ahead";
@@ -55,7 +55,7 @@ TEST(StartMappingTest, AHeapMappedAheadHoldsATasksBlocksAndIsGivenBackAfterIt) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps no heap of its own to map";
 #endif
-    mapStartPages();
+    mapStartHeap();
     const auto startEnd = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     {
         HeapMappedAhead small(512 * 1024);
