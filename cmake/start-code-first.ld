@@ -1,5 +1,6 @@
 /* Linker script addition for the programs: the code a start runs is placed in one stretch, at
-   the front: the programs' own code, SQLite, and the C++ and C libraries. The libraries a start
+   the front: first the functions a mode switch runs, then the rest of the programs' own code,
+   SQLite, and the C++ and C libraries. The libraries a start
    seldom runs (fonts, images, the calendar's libical and ICU, libsodium) follow in .text.
    The programs' entry (src/device/process/ProgramEntry.cpp) maps the stretch in one go before the
    C library starts, instead of one fault at a time as the code first runs. */
@@ -8,6 +9,8 @@ SECTIONS
   .text.start_code :
   {
     PROVIDE_HIDDEN(__cwx_start_code_begin = .);
+    /* What a mode switch runs, together (written by scripts/start-code-order.py). */
+    INCLUDE start-code-hot.ld
     *main.cpp.o(.text .text.*)
     *libcwx_*.a:*(.text .text.*)
     *libsqlite3.a:*(.text .text.*)

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -69,6 +71,85 @@ TEST(ProgramLayoutTest, TheStartCodeStretchHoldsTheCodeAStartRunsAndNotTheCalend
         ASSERT_TRUE(symbols.count("cwx_program_entry") && symbols.count("_start"));
         EXPECT_EQ(entryOf(std::string(CWX_BIN_DIR) + "/" + program), symbols["cwx_program_entry"]);
     }
+#endif
+}
+
+// The functions a mode switch runs (cmake/start-code-hot.ld, written by
+// scripts/start-code-order.py) lie together at the front of the stretch: every input section of
+// the list that the link found comes before every other one of the stretch, and most of the list
+// is found (a list gone stale after renames says so here: run the script again).
+TEST(ProgramLayoutTest, TheFunctionsAModeSwitchRunsComeFirstInTheStretch) {
+#ifndef CWX_STATIC_PROGRAMS
+    GTEST_SKIP() << "programs linked without the start-code layout (sanitizer or fuzz build)";
+#else
+    // "*archive:member(section)" or "*object(section)", as the list names them.
+    std::vector<std::pair<std::string, std::string>> listed;
+    std::ifstream list(CWX_HOT_LIST);
+    const std::regex entry(R"(^\*([^(]+)\((\S+)\)$)");
+    for (std::string line; std::getline(list, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, entry))
+            listed.emplace_back(m[1], m[2]);
+    }
+    ASSERT_GT(listed.size(), 100u) << CWX_HOT_LIST;
+    // The map's input sections of the stretch: name, address, file ("path/libX.a(member)").
+    struct Placed {
+        std::string name, file;
+        unsigned long long address;
+    };
+    std::vector<Placed> stretch;
+    std::ifstream map(CWX_LINK_MAP);
+    const std::regex whole(R"(^ (\.text\S*)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(.+)$)");
+    const std::regex alone(R"(^ (\.text\S*)\s*$)");
+    const std::regex place(R"(^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(.+)$)");
+    bool inside = false;
+    for (std::string line, name; std::getline(map, line);) {
+        if (line.rfind(".text.start_code", 0) == 0)
+            inside = true;
+        else if (inside && !line.empty() && line[0] == '.')
+            break;
+        std::smatch m;
+        if (!inside)
+            continue;
+        if (std::regex_match(line, m, whole)) {
+            if (std::stoull(m[3].str(), nullptr, 16) > 0)
+                stretch.push_back({m[1], m[4], std::stoull(m[2].str(), nullptr, 16)});
+            name.clear();
+        } else if (std::regex_match(line, m, alone)) {
+            name = m[1];
+        } else if (!name.empty() && std::regex_match(line, m, place)) {
+            if (std::stoull(m[2].str(), nullptr, 16) > 0)
+                stretch.push_back({name, m[3], std::stoull(m[1].str(), nullptr, 16)});
+            name.clear();
+        }
+    }
+    ASSERT_FALSE(stretch.empty()) << CWX_LINK_MAP;
+    auto isListed = [&](const Placed& p) {
+        for (const auto& [file, section] : listed) {
+            if (section != p.name)
+                continue;
+            // "libX.a:member" names "[…/]libX.a(member)"; an object names "[…/]object".
+            auto colon = file.find(':');
+            std::string wanted = colon == std::string::npos ? file : file.substr(0, colon) + "(" + file.substr(colon + 1) + ")";
+            if (p.file == wanted || (p.file.size() > wanted.size() &&
+                                     p.file.compare(p.file.size() - wanted.size() - 1, wanted.size() + 1, "/" + wanted) == 0))
+                return true;
+        }
+        return false;
+    };
+    std::size_t found = 0;
+    unsigned long long lastListed = 0, firstOther = ~0ULL;
+    for (const auto& p : stretch) {
+        if (isListed(p)) {
+            ++found;
+            lastListed = std::max(lastListed, p.address);
+        } else {
+            firstOther = std::min(firstOther, p.address);
+        }
+    }
+    EXPECT_LT(lastListed, firstOther) << "a section of the list lies among the others";
+    EXPECT_GE(found * 4, listed.size() * 3) << found << " of " << listed.size()
+                                            << " listed sections found: run scripts/start-code-order.py";
 #endif
 }
 
