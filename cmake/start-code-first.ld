@@ -20,3 +20,18 @@ SECTIONS
   }
 }
 INSERT BEFORE .text;
+
+/* ICU's data (31 MB, read only by a calendar reading) after the rest of the read-only data, which
+   the programs' entry maps in one go: a start reads it here and there (strings, tables of the
+   libraries) and would otherwise fault it in a piece at a time. */
+SECTIONS
+{
+  .rodata.icu_data :
+  {
+    PROVIDE_HIDDEN(__cwx_icu_data_begin = .);
+    *libicudata.a:*(.rodata .rodata.*)
+    PROVIDE_HIDDEN(__cwx_icu_data_end = .);
+  }
+  PROVIDE_HIDDEN(__cwx_rodata_begin = ADDR(.rodata));
+}
+INSERT AFTER .rodata;
