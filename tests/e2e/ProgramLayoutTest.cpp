@@ -67,6 +67,14 @@ TEST(ProgramLayoutTest, TheStartCodeStretchHoldsTheCodeAStartRunsAndNotTheCalend
         // FreeType's and, where linked, libsodium's: after the stretch.
         EXPECT_FALSE(inside("FT_Init_FreeType"));
         EXPECT_FALSE(inside("sodium_init"));
+        // ICU's data lies after the read-only data the entry maps, which is left out.
+        ASSERT_TRUE(symbols.count("__cwx_rodata_begin") && symbols.count("__cwx_icu_data_begin"));
+        for (const auto& [name, address] : symbols) {
+            if (std::regex_match(name, std::regex("icudt[0-9]+_dat"))) {
+                EXPECT_GE(address, symbols["__cwx_icu_data_begin"]) << name;
+            }
+        }
+        EXPECT_GT(symbols["__cwx_icu_data_begin"], symbols["__cwx_rodata_begin"]);
         // The program starts at the entry that maps the stretch, which then hands over to the C library's.
         ASSERT_TRUE(symbols.count("cwx_program_entry") && symbols.count("_start"));
         EXPECT_EQ(entryOf(std::string(CWX_BIN_DIR) + "/" + program), symbols["cwx_program_entry"]);
