@@ -1,4 +1,4 @@
-/* Written by scripts/start-code-order.py: the code sections a mode switch runs (722, 1392987 bytes). */
+/* Written by scripts/start-code-order.py: the code sections a mode switch runs. */
 *libcwx_apply.a:ModeApplier.cpp.o(.text._ZN3cwx11ModeApplier13setRadioStateERKNS_7TagFileERSt6vectorINSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEESaISA_EE)
 *libcwx_apply.a:ModeApplier.cpp.o(.text._ZN3cwx11ModeApplier14applyBacklightERKNS_7TagFileENS_11PowerSourceERKNS0_13BacklightKeysE)
 *libcwx_apply.a:ModeApplier.cpp.o(.text._ZN3cwx11ModeApplier18applyNotificationsB5cxx11ESt17basic_string_viewIwSt11char_traitsIwEE)

@@ -112,8 +112,7 @@ def main():
     listed = sorted({pattern(sections[k]) for k in hot}, key=lambda p: (not p[0].startswith("libcwx"), p[0], p[1]))
     size = sum(sections[k][1] for k in hot)
     with open(OUT, "w") as out:
-        out.write("/* Written by scripts/start-code-order.py: the code sections a mode switch runs (%d, %d bytes). */\n"
-                  % (len(listed), size))
+        out.write("/* Written by scripts/start-code-order.py: the code sections a mode switch runs. */\n")
         for _, line in listed:
             out.write(line + "\n")
     print("%s: %d sections, %d bytes" % (os.path.relpath(OUT), len(listed), size))
