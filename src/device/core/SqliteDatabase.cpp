@@ -82,9 +82,15 @@ int userVersion(sqlite3* db) {
 
 }  // namespace
 
-// Pages of the database file are read through a mapping (up to 8 MiB): a page is then used where
-// it lies instead of copied into a page of the heap first.
-constexpr const char* kConnectionSettings = "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=8388608;";
+// Foreign keys are on through the C interface (no statement to compile); the pages of the file
+// are read through a mapping, which the connections take from prepareSqlite.
+constexpr const char* kConnectionSettings = "PRAGMA synchronous=NORMAL;";
+
+bool useConnectionSettings(sqlite3* db) {
+    int on = 0;
+    return sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &on) == SQLITE_OK && on == 1 &&
+           executeWithRetry(db, kConnectionSettings);
+}
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& file, Presence presence,
                                                      std::string* why) {
@@ -118,12 +124,11 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
     // A database that carries this schema's fingerprint was set up by an open before: it is in
     // WAL mode (which stays with the file) and holds the registry.
     if (userVersion(db) == fingerprint) {
-        if (!executeWithRetry(db, kConnectionSettings))
+        if (!useConnectionSettings(db))
             return failed();
         return database;
     }
-    if (!executeWithRetry(db, "PRAGMA journal_mode=WAL;") ||
-        !executeWithRetry(db, kConnectionSettings))
+    if (!executeWithRetry(db, "PRAGMA journal_mode=WAL;") || !useConnectionSettings(db))
         return failed();
     if (presence == Presence::MustExist) {
         Statement registry(*database, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'reg_keys'");

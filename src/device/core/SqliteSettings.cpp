@@ -6,11 +6,20 @@
 
 namespace cwx::device {
 
+namespace {
+
+constexpr sqlite3_int64 kMappedDatabaseBytes = 8 << 20;
+
+}  // namespace
+
 void prepareSqlite() {
     [[maybe_unused]] static const bool prepared = [] {
         // The device's databases are small and a connection reads a few pages of them: pages are
         // allocated one at a time as they are read, not 20 set aside (and touched) at every open.
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        // Pages of a database file are read through a mapping (up to 8 MiB): a page is then used
+        // where it lies instead of copied into a page of the heap first.
+        sqlite3_config(SQLITE_CONFIG_MMAP_SIZE, kMappedDatabaseBytes, kMappedDatabaseBytes);
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         return sqlite3_initialize() == SQLITE_OK;
     }();
