@@ -61,8 +61,22 @@ bool nameLess(const std::wstring& a, const std::wstring& b) {
 DeviceRegistry::DeviceRegistry(SqliteDatabase& db) : db_(db) {}
 
 std::wstring DeviceRegistry::normalizeKeyPath(std::wstring_view path) {
-    auto parts = splitKeyPath(path);
-    return joinKeyPath(parts, parts.size());
+    // The components joined by single backslashes, empty ones left out (as joinKeyPath of
+    // splitKeyPath gives, in one string).
+    std::wstring normal;
+    normal.reserve(path.size());
+    bool separate = false;
+    for (wchar_t ch : path) {
+        if (ch == L'\\') {
+            separate = !normal.empty();
+            continue;
+        }
+        if (separate)
+            normal += L'\\';
+        separate = false;
+        normal += ch;
+    }
+    return normal;
 }
 
 std::optional<std::int64_t> DeviceRegistry::findKey(RegistryRoot root, std::wstring_view path) {

@@ -265,7 +265,10 @@ void SqliteDatabase::readTransaction(const std::function<void()>& body) {
 }
 
 Statement::Statement(SqliteDatabase& db, const char* sql) {
-    auto [entry, added] = db.cache_.try_emplace(sql);
+    auto entry = db.cache_.find(std::string_view(sql));
+    const bool added = entry == db.cache_.end();
+    if (added)
+        entry = db.cache_.try_emplace(sql).first;
     if (!entry->second.inUse && entry->second.statement) {
         statement_ = entry->second.statement;
         cached_ = &entry->second;

@@ -101,8 +101,13 @@ private:
     bool open_ = false;  // a gathered transaction is open
     std::chrono::steady_clock::time_point openedAt_;
     bool lost_ = false;
-    // Prepared once per connection and kept, keyed by the text of the SQL.
-    std::unordered_map<std::string, CachedStatement> cache_;
+    // Prepared once per connection and kept, keyed by the text of the SQL (looked up by the
+    // text as given, without making a string of it).
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, CachedStatement, TextHash, std::equal_to<>> cache_;
 };
 
 // A prepared statement with bound parameters (1-based, as SQLite counts). The connection
