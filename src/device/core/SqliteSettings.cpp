@@ -21,6 +21,9 @@ void prepareSqlite() {
         // where it lies instead of copied into a page of the heap first.
         sqlite3_config(SQLITE_CONFIG_MMAP_SIZE, kMappedDatabaseBytes, kMappedDatabaseBytes);
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // No lookaside blocks: each connection would set aside (and touch) 48 KB for them at its
+        // open; a start makes few enough small allocations for the heap to serve them.
+        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
         return sqlite3_initialize() == SQLITE_OK;
     }();
 }
