@@ -1,9 +1,9 @@
 /* Linker script addition for the programs: the code a start runs is placed in one stretch, at
    the front: first the functions a mode switch runs, then the rest of the programs' own code,
-   SQLite, and the C++ and C libraries. The libraries a start
-   seldom runs (fonts, images, the calendar's libical and ICU, libsodium) follow in .text.
-   The programs' entry (src/device/process/ProgramEntry.cpp) maps the stretch in one go before the
-   C library starts, instead of one fault at a time as the code first runs. */
+   SQLite, and the C++ and C libraries. The libraries a start seldom runs (fonts, images, the
+   calendar's libical and ICU, libsodium) follow in .text. The programs' entry
+   (src/device/process/ProgramEntry.cpp) maps the stretch in one go before the C library starts,
+   instead of one fault at a time as the code first runs. */
 SECTIONS
 {
   .text.start_code :
