@@ -6,37 +6,29 @@
 // stack below the start's (inside the stack the kernel sets up for a start). Then the C
 // library's own entry takes over, with the registers and stack as the kernel left them.
 //
-// Each range is [begin rounded down to its page, end): madvise(begin, end - begin, advice).
+// Each range is [begin rounded down to its page, end): madvise(begin, end - begin, advice), the
+// advice 22 (MADV_POPULATE_READ) or 23 (MADV_POPULATE_WRITE).
 asm(R"(
+    .macro cwx_populate begin, end, advice
+    lea \begin, %rdi
+    lea \end, %rsi
+    mov $\advice, %edx
+    call cwx_populate_range
+    .endm
+
     .text
     .globl cwx_program_entry
     .type cwx_program_entry, @function
 cwx_program_entry:
-    lea __cwx_start_code_begin(%rip), %rdi
-    lea __cwx_start_code_end(%rip), %rsi
-    mov $22, %edx
-    call cwx_populate_range
-    lea __cwx_rodata_begin(%rip), %rdi
-    lea __cwx_icu_data_begin(%rip), %rsi
-    mov $22, %edx
-    call cwx_populate_range
-    lea __init_array_start(%rip), %rdi
-    lea __data_start(%rip), %rsi
-    mov $22, %edx
-    call cwx_populate_range
-    lea __data_start(%rip), %rdi
-    lea _end(%rip), %rsi
-    mov $23, %edx
-    call cwx_populate_range
-    lea -32768(%rsp), %rdi
-    mov %rsp, %rsi
-    mov $23, %edx
-    call cwx_populate_range
+    cwx_populate __cwx_start_code_begin(%rip), __cwx_start_code_end(%rip), 22
+    cwx_populate __cwx_rodata_begin(%rip), __cwx_icu_data_begin(%rip), 22
+    cwx_populate __init_array_start(%rip), __data_start(%rip), 22
+    cwx_populate __data_start(%rip), _end(%rip), 23
+    cwx_populate -32768(%rsp), (%rsp), 23
     xor %edx, %edx
     jmp _start
     .size cwx_program_entry, .-cwx_program_entry
 
-# rdi: begin, rsi: end, edx: advice (22 MADV_POPULATE_READ, 23 MADV_POPULATE_WRITE)
     .type cwx_populate_range, @function
 cwx_populate_range:
     and $-4096, %rdi
