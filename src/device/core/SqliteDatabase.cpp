@@ -80,8 +80,6 @@ int userVersion(sqlite3* db) {
     return version;
 }
 
-}  // namespace
-
 // Foreign keys are on through the C interface (no statement to compile); the pages of the file
 // are read through a mapping, which the connections take from prepareSqlite.
 constexpr const char* kConnectionSettings = "PRAGMA synchronous=NORMAL;";
@@ -91,6 +89,8 @@ bool useConnectionSettings(sqlite3* db) {
     return sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &on) == SQLITE_OK && on == 1 &&
            executeWithRetry(db, kConnectionSettings);
 }
+
+}  // namespace
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& file, Presence presence,
                                                      std::string* why) {
