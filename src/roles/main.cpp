@@ -14,6 +14,7 @@
 
 #include "apply/PlatformDeviceSettings.h"
 #include "device/assembly/Device.h"
+#include "device/process/ProgramInfo.h"
 #include "device/process/StartMapping.h"
 #include "device/process/StarterHandoff.h"
 #include "device/station/DeviceWindowStation.h"
@@ -24,6 +25,25 @@
 extern char** environ;
 
 namespace {
+
+constexpr std::string_view kHelp =
+    "usage: CWXTools [Menu | Tools | AppRunAtTime | ReSchedule | SetMode N]\n"
+    "       CWXTools --help | --version\n"
+    "\n"
+    "The mode manager of the phone. Without a word it shows the mode picker; each further start\n"
+    "steps it to the next mode.\n"
+    "\n"
+    "  Menu          shows a button per mode, \"Settings\" and \"Quit\"\n"
+    "  Tools         shows the tools window; once it closes, applies the current mode again\n"
+    "                and arms the next automatic switch\n"
+    "  SetMode N     records mode N (1 to 7) as the current mode and applies it\n"
+    "  ReSchedule    arms the next automatic switch\n"
+    "  AppRunAtTime  what the run-at-time service starts: switches by the rules due now and\n"
+    "                arms the next wake-up\n"
+    "\n"
+    "Afterwards the program goes on as the background watcher when the settings ask for it and\n"
+    "none runs. The device is at $CWX_DEVICE, else $XDG_DATA_HOME/calmwise/device, else\n"
+    "~/.local/share/calmwise/device. See CWXTools(1) and calmwise-modes(5).\n";
 
 // Writes a line to standard error whole (no stream: a start that has nothing to say does not
 // set up the C++ library's streams and their locale).
@@ -67,6 +87,8 @@ void startWatcherAfresh() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = cwx::device::answerInfoRequest(argc, argv, "CWXTools", kHelp))
+        return *answered;
     cwx::device::mapStartHeap();
     auto root = cwx::device::defaultDeviceRoot();
     // The starter (a shell, a test, the device's process start) waits for the role only. A start

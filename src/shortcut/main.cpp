@@ -3,10 +3,24 @@
 #include <string>
 
 #include "device/assembly/Device.h"
+#include "device/process/ProgramInfo.h"
 #include "device/process/StartMapping.h"
 #include "shortcut/ShortcutLauncher.h"
 
-int main() {
+namespace {
+
+constexpr std::string_view kHelp =
+    "usage: CWXToolsShortCut\n"
+    "       CWXToolsShortCut --help | --version\n"
+    "\n"
+    "Starts CWXTools from its own folder in its tools role (\"CWXTools Tools\"): the tools\n"
+    "window of the mode manager. See CWXToolsShortCut(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (auto answered = cwx::device::answerInfoRequest(argc, argv, "CWXToolsShortCut", kHelp))
+        return *answered;
     cwx::device::mapStartHeap();
     std::string why;
     auto device = cwx::device::Device::open(cwx::device::defaultDeviceRoot(), "CWXToolsShortCut.exe",

@@ -6,6 +6,7 @@
 
 #include "Command.h"
 #include "device/core/DeviceLayout.h"
+#include "device/process/ProgramInfo.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ std::vector<Command> commandTable() {
 
 void printOverview(std::ostream& out, const std::vector<Command>& commands) {
     out << "usage: cwxdevice COMMAND [ARGS...]\n"
-           "       cwxdevice COMMAND --help\n\n"
+           "       cwxdevice COMMAND --help\n"
+           "       cwxdevice --version\n\n"
            "The device is at $CWX_DEVICE, else $XDG_DATA_HOME/calmwise/device, else\n"
            "~/.local/share/calmwise/device; it is set up with the default profile on first use.\n\n"
            "Commands:\n";
@@ -59,6 +61,10 @@ int main(int argc, char** argv) {
         if (args.empty()) {
             printOverview(std::cerr, commands);
             return cwx::tool::exitUsage;
+        }
+        if (args[0] == "--version") {
+            std::cout << "cwxdevice " << cwx::device::programVersion() << "\n";
+            return cwx::tool::exitOk;
         }
         if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
             printOverview(std::cout, commands);

@@ -18,6 +18,7 @@
 #include "device/assembly/Device.h"
 #include "device/core/DeviceLayout.h"
 #include "device/core/DeviceText.h"
+#include "device/process/ProgramInfo.h"
 #include "device/shell/DeviceShell.h"
 #include "device/station/DeviceMessageLoop.h"
 #include "device/station/DeviceWindowStation.h"
@@ -253,7 +254,22 @@ private:
 
 }  // namespace
 
+constexpr std::string_view kHelp =
+    "usage: cwxscreen [--device ROOT] [--zoom N] [--click X Y] [--type TEXT] [--quit-after-ms N]\n"
+    "       cwxscreen --help | --version\n"
+    "\n"
+    "Shows the simulated phone's screen live in a desktop window. A click taps the screen there;\n"
+    "typed text and keys go to the window in front. Usually started by `cwxdevice screen --window`.\n"
+    "\n"
+    "  --device ROOT       the device (default: $CWX_DEVICE, else ~/.local/share/calmwise/device)\n"
+    "  --zoom N            each phone pixel as N by N desktop pixels (1 to 8, default 2)\n"
+    "  --click X Y         taps (X, Y) once the first frame shows\n"
+    "  --type TEXT         types TEXT once the first frame shows\n"
+    "  --quit-after-ms N   closes the window after N milliseconds\n";
+
 int main(int argc, char** argv) {
+    if (auto answered = cwx::device::answerInfoRequest(argc, argv, "cwxscreen", kHelp))
+        return *answered;
     try {
         auto options = parse(argc, argv);
         if (!options) {
