@@ -195,7 +195,12 @@ void Program::ensureWatcher() {
     global.close();
     if (!wanted)
         return;
-    PhoneWatcher watcher(platform_, settings_, [this] { SwitchScheduler(platform_, settings_).armNextWakeUp(); });
+    PhoneWatcher watcher(
+        platform_, settings_, [this] { SwitchScheduler(platform_, settings_).armNextWakeUp(); },
+        [this] {
+            auto switching = holdModeSwitch(platform_.locks);
+            SwitchScheduler(platform_, settings_).followClockChange();
+        });
     watcher.run(beforeResident_);
 }
 

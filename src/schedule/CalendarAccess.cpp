@@ -67,8 +67,10 @@ std::optional<LocalTime> CalendarAccess::findNextEvent(int* busyStatusOut, std::
     // The wake-up asks with outputs and acts on the current minute; arming asks without and
     // must not arm for a moment that is already here.
     const bool wakeUp = busyStatusOut || categoriesOut || kindOut;
-    auto found = search(clock_.now(), wakeUp ? Passed::BeforeTheMinute : Passed::AtOrBeforeTheInstant, startsOnly,
-                        busyStatusOut, categoriesOut);
+    const platform::Instant now = clock_.currentInstant();
+    auto found = search(wakeUp ? std::chrono::floor<std::chrono::minutes>(now) : now,
+                        wakeUp ? Passed::BeforeTheMinute : Passed::AtOrBeforeTheInstant, startsOnly, busyStatusOut,
+                        categoriesOut);
     if (!found)
         return std::nullopt;
     if (kindOut)
@@ -76,60 +78,105 @@ std::optional<LocalTime> CalendarAccess::findNextEvent(int* busyStatusOut, std::
     return found->time;
 }
 
-std::optional<FoundCalendarEvent> CalendarAccess::findEventFrom(const LocalTime& minute, StartsOnly startsOnly) {
+std::optional<FoundCalendarEvent> CalendarAccess::findEventFrom(platform::Instant minute, StartsOnly startsOnly) {
     return search(minute, Passed::BeforeTheMinute, startsOnly, nullptr, nullptr);
 }
 
-std::optional<LocalTime> CalendarAccess::findNextEventAfter(const LocalTime& instant) {
-    auto found = search(instant, Passed::AtOrBeforeTheInstant, StartsOnly::No, nullptr, nullptr);
-    return found ? std::optional<LocalTime>(found->time) : std::nullopt;
+std::vector<FoundCalendarEvent> CalendarAccess::eventsInMinute(platform::Instant minute, StartsOnly startsOnly) {
+    const platform::Instant next = minute + std::chrono::minutes(1);
+    std::vector<FoundCalendarEvent> events;
+    bool first = true;
+    examine(minute, Passed::BeforeTheMinute, startsOnly, nullptr, nullptr, [&](FoundCalendarEvent&& event) {
+        const bool inMinute = event.at < next;
+        // The first event found decides whether the minute has any.
+        if (first && !inMinute)
+            return false;
+        first = false;
+        // Past an appointment starting after the minute, every later one starts later still.
+        if (!inMinute)
+            return event.kind == EventKind::End;
+        events.push_back(std::move(event));
+        return events.size() < kMostEventsInAMinute;
+    });
+    return events;
 }
 
-std::optional<bool> CalendarAccess::appointmentUnderWay(const LocalTime& minute) {
+std::optional<platform::Instant> CalendarAccess::findNextEventAfter(platform::Instant instant) {
+    auto found = search(instant, Passed::AtOrBeforeTheInstant, StartsOnly::No, nullptr, nullptr);
+    return found ? std::optional<platform::Instant>(found->at) : std::nullopt;
+}
+
+std::optional<bool> CalendarAccess::appointmentUnderWay(platform::Instant minute) {
+    auto starts = startsUnderWay(minute);
+    if (!starts)
+        return std::nullopt;
+    return !starts->empty();
+}
+
+std::optional<std::vector<platform::Instant>> CalendarAccess::startsUnderWay(platform::Instant minute) {
     if (!open())
         return std::nullopt;
-    bool underWay = false;
+    const platform::Instant next = minute + std::chrono::minutes(1);
+    std::vector<platform::Instant> starts;
     const bool read = calendar_.findAppointments(
-        upcomingRestriction(oleAutomationDay(minute)), true, [&](const platform::Appointment& appointment) {
-            underWay = isEarlier(appointment.start, appointment.end) &&
-                       compareMinutes(appointment.start, minute) <= 0 && compareMinutes(appointment.end, minute) > 0;
-            return !underWay;
+        upcomingRestriction(oleAutomationDay(clock_.localTimeAt(minute))), true,
+        [&](const platform::Appointment& appointment) {
+            auto start = clock_.instantOf(appointment.start);
+            auto end = clock_.instantOf(appointment.end);
+            // By ascending start: past one that starts after the minute, none is under way.
+            if (start && *start >= next)
+                return false;
+            if (start && end && *start < *end && *end >= next)
+                starts.push_back(*start);
+            return starts.size() < kMostEventsInAMinute;
         });
     close();
     if (!read)
         return std::nullopt;
-    return underWay;
+    return starts;
 }
 
-std::optional<FoundCalendarEvent> CalendarAccess::search(const LocalTime& now, Passed passed, StartsOnly startsOnly,
-                                                        int* busyStatusOut, std::wstring* categoriesOut) {
+bool CalendarAccess::examine(platform::Instant now, Passed passed, StartsOnly startsOnly, int* busyStatusOut,
+                             std::wstring* categoriesOut, const std::function<bool(FoundCalendarEvent&&)>& take) {
     if (!open())
-        return std::nullopt;
-    auto hasNotPassed = [&](const LocalTime& time) {
-        return passed == Passed::BeforeTheMinute ? compareMinutes(time, now) >= 0 : isEarlier(now, time);
+        return false;
+    auto hasNotPassed = [&](platform::Instant time) {
+        return passed == Passed::BeforeTheMinute ? time >= now : time > now;
     };
-    auto found = [](const LocalTime& time, EventKind kind, platform::Appointment appointment) {
+    auto found = [](const LocalTime& time, platform::Instant at, EventKind kind, platform::Appointment appointment) {
         appointment.categories.resize(std::min(appointment.categories.size(), kCategoriesLength));
-        return FoundCalendarEvent{time, kind, std::move(appointment)};
+        return FoundCalendarEvent{time, at, kind, std::move(appointment)};
     };
-    // The appointments come by ascending start; the first one with a time not passed is the answer.
-    std::optional<FoundCalendarEvent> answer;
+    // The appointments come by ascending start.
     const bool read = calendar_.findAppointments(
-        upcomingRestriction(oleAutomationDay(now)), true, [&](const platform::Appointment& appointment) {
+        upcomingRestriction(oleAutomationDay(clock_.localTimeAt(now))), true,
+        [&](const platform::Appointment& appointment) {
             if (busyStatusOut)
                 *busyStatusOut = appointment.busyStatus;
             if (categoriesOut)
                 *categoriesOut = appointment.categories.substr(0, kCategoriesLength);
-            if (!isEarlier(appointment.start, appointment.end))
+            auto start = clock_.instantOf(appointment.start);
+            auto end = clock_.instantOf(appointment.end);
+            if (!start || !end || *start >= *end)
                 return true;
-            if (hasNotPassed(appointment.start))
-                answer = found(appointment.start, EventKind::Start, appointment);
-            else if (startsOnly == StartsOnly::No && hasNotPassed(appointment.end))
-                answer = found(appointment.end, EventKind::End, appointment);
-            return !answer;
+            if (hasNotPassed(*start))
+                return take(found(appointment.start, *start, EventKind::Start, appointment));
+            if (startsOnly == StartsOnly::No && hasNotPassed(*end))
+                return take(found(appointment.end, *end, EventKind::End, appointment));
+            return true;
         });
     close();
-    if (!read)
+    return read;
+}
+
+std::optional<FoundCalendarEvent> CalendarAccess::search(platform::Instant now, Passed passed, StartsOnly startsOnly,
+                                                        int* busyStatusOut, std::wstring* categoriesOut) {
+    // The first appointment with a time not passed is the answer.
+    std::optional<FoundCalendarEvent> answer;
+    if (!examine(now, passed, startsOnly, busyStatusOut, categoriesOut, [&](FoundCalendarEvent&& event) {
+            answer = std::move(event);
+            return false;
+        }))
         return std::nullopt;
     return answer;
 }

@@ -14,19 +14,42 @@ namespace cwx {
 
 namespace {
 
+using platform::Instant;
 using platform::LocalTime;
+using std::chrono::minutes;
+using std::chrono::seconds;
 
 constexpr int kFirstMode = 1;
 constexpr int kLastMode = 7;
 // A wake-up is armed a few seconds into its minute, so that the minute has begun on arrival.
-constexpr int kWakeUpSecond = 5;
+constexpr seconds kWakeUpSecond{5};
 
-// A late wake-up catches up on at most this much of the past.
-constexpr long long kLookBackSeconds = 24 * 3600;
-// A day of rules and appointments has fewer switching minutes than this; the catch-up stops there.
-constexpr int kMaxCatchUpMinutes = 24 * 60 + 1;
+// A late wake-up catches up on at most this much of the past: every time rule falls within a week.
+constexpr std::chrono::hours kLookBack{7 * 24};
+// A week has fewer minutes than this; the catch-up stops there.
+constexpr std::size_t kMaxCatchUpMinutes = 7 * 24 * 60 + 1;
 
-LocalTime endOfMinute(const LocalTime& time) { return addSeconds(atTimeOfDay(time, time.hour, time.minute), 59); }
+Instant minuteOf(Instant time) { return std::chrono::floor<minutes>(time); }
+
+// "SwitchArmed": the armed minute's local time, " fold 1" after it for the second pass of a
+// repeated hour.
+constexpr std::wstring_view kSecondPass = L" fold 1";
+
+std::wstring armedText(const LocalTime& minute) {
+    return minuteText(minute) + (minute.fold == 1 ? std::wstring(kSecondPass) : std::wstring());
+}
+
+std::optional<LocalTime> parseArmedText(std::wstring_view text) {
+    int fold = 0;
+    if (text.size() > kSecondPass.size() && text.substr(text.size() - kSecondPass.size()) == kSecondPass) {
+        text.remove_suffix(kSecondPass.size());
+        fold = 1;
+    }
+    auto minute = parseMinuteText(text);
+    if (minute)
+        minute->fold = fold;
+    return minute;
+}
 
 bool isMode(int number) { return number >= kFirstMode && number <= kLastMode; }
 
@@ -52,7 +75,7 @@ bool loadTimeRules(TagFile& mode, std::wstring_view folder, int number) {
     return true;
 }
 
-// The entry's time on the date of day; none when its hour or minute is out of range.
+// The entry's local time on the date of day; none when its hour or minute is out of range.
 std::optional<LocalTime> ruleTimeOn(const TagFile& rules, int slot, const LocalTime& day) {
     int hour = wtoi(rules.switchTimeHours()[static_cast<std::size_t>(slot)]);
     int minute = wtoi(rules.switchTimeMinutes()[static_cast<std::size_t>(slot)]);
@@ -165,69 +188,93 @@ void SwitchScheduler::report(const SwitchCause& cause) {
         listener_(cause);
 }
 
+std::optional<Instant> SwitchScheduler::ruleInstant(const TagFile& rules, int slot, const LocalTime& day) {
+    auto time = ruleTimeOn(rules, slot, day);
+    if (!time)
+        return std::nullopt;
+    time->fold = 0;
+    auto instant = platform_.clock.instantOf(*time);
+    if (!instant)
+        return std::nullopt;
+    return minuteOf(*instant);
+}
+
 void SwitchScheduler::handleWakeUp() {
-    const LocalTime now = platform_.clock.now();
+    const Instant now = minuteOf(platform_.clock.currentInstant());
     catchUp(now);
     handleCalendarEventAt(now, Pass::OnTime);
     // Runs also after a calendar switch, on the settings that switch saved.
     applyDueTimeRuleAt(now, Pass::OnTime);
     // This minute has been handled, however early in it the wake-up came.
-    armAfter(endOfMinute(now));
+    armAfter(now + seconds(59));
 }
 
-void SwitchScheduler::handleCalendarEvent() { handleCalendarEventAt(platform_.clock.now(), Pass::OnTime); }
+void SwitchScheduler::handleCalendarEvent() {
+    handleCalendarEventAt(minuteOf(platform_.clock.currentInstant()), Pass::OnTime);
+}
 
-void SwitchScheduler::applyDueTimeRule() { applyDueTimeRuleAt(platform_.clock.now(), Pass::OnTime); }
+void SwitchScheduler::applyDueTimeRule() { applyDueTimeRuleAt(minuteOf(platform_.clock.currentInstant()), Pass::OnTime); }
 
-void SwitchScheduler::catchUp(const LocalTime& now) {
-    auto armed = parseMinuteText(globalValue(L"SwitchArmed"));
+void SwitchScheduler::catchUp(Instant now) {
+    auto armedTime = parseArmedText(globalValue(L"SwitchArmed"));
+    if (!armedTime)
+        return;
+    auto armed = platform_.clock.instantOf(*armedTime);
     if (!armed)
         return;
-    LocalTime from = *armed;
-    const LocalTime oldest = atTimeOfDay(addSeconds(now, -kLookBackSeconds), now.hour, now.minute);
-    if (compareMinutes(from, oldest) < 0)
-        from = oldest;
-    if (compareMinutes(from, now) >= 0)
+    const Instant oldest = now - kLookBack;
+    const Instant from = std::max(minuteOf(*armed), oldest);
+    if (from >= now)
         return;
 
     // The minutes before this one at which something falls, in order: the rule times on their
     // weekdays, and the appointment starts and ends as the wake-ups of those minutes find them.
-    std::vector<LocalTime> minutes;
-    auto keep = [&](const LocalTime& minute) {
-        if (compareMinutes(minute, from) >= 0 && compareMinutes(minute, now) < 0)
-            minutes.push_back(atTimeOfDay(minute, minute.hour, minute.minute));
+    std::vector<Instant> minutes;
+    auto keep = [&](Instant minute) {
+        if (minute >= from && minute < now)
+            minutes.push_back(minute);
     };
     const std::wstring folder = this->folder();
+    const LocalTime lastDay = platform_.clock.localTimeAt(now);
     for (int number = kFirstMode; number <= kLastMode; ++number) {
         TagFile mode(platform_.files);
         if (!loadTimeRules(mode, folder, number))
             continue;
         for (int slot = 1; slot <= mode.switchTimeCount(); ++slot) {
-            for (LocalTime day = from; compareMinutes(atTimeOfDay(day, 0, 0), now) <= 0; day = nextDay(day)) {
+            for (LocalTime day = platform_.clock.localTimeAt(from); compareMinutes(atTimeOfDay(day, 0, 0), lastDay) <= 0;
+                 day = nextDay(day)) {
                 if (!namesWeekday(mode.switchTimeDays()[static_cast<std::size_t>(slot)], day.dayOfWeek))
                     continue;
-                if (auto time = ruleTimeOn(mode, slot, day))
+                if (auto time = ruleInstant(mode, slot, day))
                     keep(*time);
             }
         }
     }
     CalendarAccess calendar(platform_.calendar, platform_.clock);
-    LocalTime cursor = from;
-    for (int found = 0; found < kMaxCatchUpMinutes; ++found) {
-        auto event = calendar.findEventFrom(cursor, StartsOnly::No);
-        if (!event || compareMinutes(event->time, now) >= 0)
-            break;
-        keep(event->time);
-        cursor = addSeconds(atTimeOfDay(event->time, event->time.hour, event->time.minute), 60);
+    // A phone asleep for longer than the look back still enters the appointments under way then
+    // that began while it slept.
+    if (from > minuteOf(*armed)) {
+        if (auto starts = calendar.startsUnderWay(from)) {
+            for (Instant start : *starts)
+                if (start >= minuteOf(*armed))
+                    minutes.push_back(minuteOf(start));
+        }
     }
-    std::sort(minutes.begin(), minutes.end(), [](const LocalTime& a, const LocalTime& b) { return compareMinutes(a, b) < 0; });
-    minutes.erase(std::unique(minutes.begin(), minutes.end(), [](const LocalTime& a, const LocalTime& b) { return sameMinute(a, b); }),
-                  minutes.end());
-    if (minutes.size() > static_cast<std::size_t>(kMaxCatchUpMinutes))
+    Instant cursor = from;
+    for (std::size_t found = 0; found < kMaxCatchUpMinutes; ++found) {
+        auto event = calendar.findEventFrom(cursor, StartsOnly::No);
+        if (!event || event->at >= now)
+            break;
+        keep(minuteOf(event->at));
+        cursor = minuteOf(event->at) + std::chrono::minutes(1);
+    }
+    std::sort(minutes.begin(), minutes.end());
+    minutes.erase(std::unique(minutes.begin(), minutes.end()), minutes.end());
+    if (minutes.size() > kMaxCatchUpMinutes)
         minutes.resize(kMaxCatchUpMinutes);
 
     switchedWhileCatchingUp_ = false;
-    for (const LocalTime& minute : minutes) {
+    for (Instant minute : minutes) {
         handleCalendarEventAt(minute, Pass::CatchingUp);
         applyDueTimeRuleAt(minute, Pass::CatchingUp);
     }
@@ -241,76 +288,88 @@ void SwitchScheduler::catchUp(const LocalTime& now) {
     }
 }
 
-void SwitchScheduler::handleCalendarEventAt(const LocalTime& minute, Pass pass) {
+void SwitchScheduler::handleCalendarEventAt(Instant minute, Pass pass) {
     if (globalValue(L"SwitchCalendar") == L"0")
         return;
     CalendarAccess calendar(platform_.calendar, platform_.clock);
-    auto event = calendar.findEventFrom(minute, StartsOnly::No);
-    if (event && sameMinute(event->time, minute)) {
-        switchByCalendarRules(*event, minute, pass);
-        if (event->kind == EventKind::End) {
-            // An appointment that starts in the minute another one ends is handled in the same wake-up.
-            auto start = calendar.findEventFrom(minute, StartsOnly::Yes);
-            if (start && start->kind == EventKind::Start && sameMinute(start->time, minute))
-                switchByCalendarRules(*start, minute, pass);
+    auto events = calendar.eventsInMinute(minute, StartsOnly::No);
+    if (!events.empty()) {
+        if (events.front().kind == EventKind::Start) {
+            switchByCalendarRules(events, minute, pass);
+        } else {
+            std::erase_if(events, [](const FoundCalendarEvent& event) { return event.kind != EventKind::End; });
+            switchByCalendarRules(events, minute, pass);
+            // Appointments that start in the minute others end are handled in the same wake-up.
+            auto starts = calendar.eventsInMinute(minute, StartsOnly::Yes);
+            if (!starts.empty())
+                switchByCalendarRules(starts, minute, pass);
         }
     }
     if (appointmentModeOrphaned(minute))
         leaveVanishedAppointment(minute, pass);
 }
 
-bool SwitchScheduler::switchByCalendarRules(const FoundCalendarEvent& event, const LocalTime& minute, Pass pass) {
+bool SwitchScheduler::switchByCalendarRules(const std::vector<FoundCalendarEvent>& events, Instant minute, Pass pass) {
+    if (events.empty())
+        return false;
     const std::wstring folder = this->folder();
     const int current = wtoi(globalValue(L"DefaultMode"));
     // A start consults only the mode in force; an end looks for the mode that led to it.
-    const bool start = event.kind == EventKind::Start;
+    const bool start = events.front().kind == EventKind::Start;
     // The end of an appointment leads back only while the mode its start chose is in force: a
     // mode chosen by hand since then stays, and a return mode left from earlier never counts.
     if (!start && globalValue(L"SwitchOption") != L"8")
         return false;
     const int first = start ? current : kFirstMode;
     const int last = start ? current : kLastMode;
-
+    // The rules are read once for all the events of the minute.
+    std::vector<std::pair<int, std::vector<CalendarRule>>> rulesByMode;
     for (int ruleMode = first; ruleMode <= last; ++ruleMode) {
         TagFile mode(platform_.files);
         mode.load(modeFilePath(folder, ruleMode));
-        const std::wstring value = mode.get(L"Calendar Rule");
+        auto rules = parseCalendarRules(mode.get(L"Calendar Rule"));
         mode.close();
-        for (const CalendarRule& rule : parseCalendarRules(value)) {
-            if (!rule.matches(event.appointment.busyStatus, event.appointment.categories) ||
-                (!start && rule.targetMode != current))
-                continue;
-            // A rule leading to no mode (9, "abc", a mode without a file) is no rule.
-            if (start && !modeExists(rule.targetMode))
-                continue;
+        // A rule leading to no mode (9, "abc", a mode without a file) is no rule.
+        std::erase_if(rules, [&](const CalendarRule& rule) {
+            return start ? !modeExists(rule.targetMode) : rule.targetMode != current;
+        });
+        if (!rules.empty())
+            rulesByMode.emplace_back(ruleMode, std::move(rules));
+    }
 
-            int target = rule.targetMode;
-            if (!start) {
-                // The mode recorded while the appointment ran, else the mode before it. A value
-                // that names no mode ("-1", or one spoilt by hand) counts as none recorded.
-                int recorded = wtoi(globalValue(L"SwitchMode"));
-                target = modeExists(recorded) ? recorded : ruleMode;
+    for (const FoundCalendarEvent& event : events) {
+        for (const auto& [ruleMode, rules] : rulesByMode) {
+            for (const CalendarRule& rule : rules) {
+                if (!rule.matches(event.appointment.busyStatus, event.appointment.categories))
+                    continue;
+                int target = rule.targetMode;
+                if (!start) {
+                    // The mode recorded while the appointment ran, else the mode before it. A
+                    // value that names no mode ("-1", or one spoilt by hand) counts as none recorded.
+                    int recorded = wtoi(globalValue(L"SwitchMode"));
+                    target = modeExists(recorded) ? recorded : ruleMode;
+                }
+                SwitchCause cause;
+                cause.kind = start ? SwitchCause::Kind::AppointmentStart : SwitchCause::Kind::AppointmentEnd;
+                cause.due = platform_.clock.localTimeAt(minute);
+                cause.mode = target;
+                cause.late = pass == Pass::CatchingUp;
+                cause.ruleMode = ruleMode;
+                cause.rule = ruleEntry(rule);
+                cause.appointment = event.appointment;
+                switchMode(target,
+                           {{L"DefaultMode", decimalText(target)},
+                            {L"SwitchMode", decimalText(ruleMode)},
+                            {L"SwitchOption", start ? L"8" : L"1"}},
+                           cause, pass);
+                return true;
             }
-            SwitchCause cause;
-            cause.kind = start ? SwitchCause::Kind::AppointmentStart : SwitchCause::Kind::AppointmentEnd;
-            cause.due = minute;
-            cause.mode = target;
-            cause.late = pass == Pass::CatchingUp;
-            cause.ruleMode = ruleMode;
-            cause.rule = ruleEntry(rule);
-            cause.appointment = event.appointment;
-            switchMode(target,
-                       {{L"DefaultMode", decimalText(target)},
-                        {L"SwitchMode", decimalText(ruleMode)},
-                        {L"SwitchOption", start ? L"8" : L"1"}},
-                       cause, pass);
-            return true;
         }
     }
     return false;
 }
 
-bool SwitchScheduler::appointmentModeOrphaned(const LocalTime& minute) {
+bool SwitchScheduler::appointmentModeOrphaned(Instant minute) {
     if (globalValue(L"SwitchOption") != L"8" || globalValue(L"SwitchCalendar") == L"0")
         return false;
     CalendarAccess calendar(platform_.calendar, platform_.clock);
@@ -319,11 +378,11 @@ bool SwitchScheduler::appointmentModeOrphaned(const LocalTime& minute) {
     return underWay && !*underWay;
 }
 
-void SwitchScheduler::leaveVanishedAppointment(const LocalTime& minute, Pass pass) {
+void SwitchScheduler::leaveVanishedAppointment(Instant minute, Pass pass) {
     const int recorded = wtoi(globalValue(L"SwitchMode"));
     SwitchCause cause;
     cause.kind = SwitchCause::Kind::AppointmentGone;
-    cause.due = minute;
+    cause.due = platform_.clock.localTimeAt(minute);
     cause.late = pass == Pass::CatchingUp;
     if (!modeExists(recorded)) {
         // Nowhere to return to: the mode stays, but time rules switch again.
@@ -336,24 +395,25 @@ void SwitchScheduler::leaveVanishedAppointment(const LocalTime& minute, Pass pas
     switchMode(recorded, {{L"DefaultMode", decimalText(recorded)}, {L"SwitchOption", L"1"}}, cause, pass);
 }
 
-std::optional<SwitchScheduler::DueRule> SwitchScheduler::dueTimeRule(const LocalTime& now) {
+std::optional<SwitchScheduler::DueRule> SwitchScheduler::dueTimeRule(Instant minute) {
     const std::wstring folder = this->folder();
+    const LocalTime day = platform_.clock.localTimeAt(minute);
     for (int number = kFirstMode; number <= kLastMode; ++number) {
         TagFile mode(platform_.files);
         if (!loadTimeRules(mode, folder, number))
             continue;
         for (int slot = 1; slot <= mode.switchTimeCount(); ++slot) {
-            if (!namesWeekday(mode.switchTimeDays()[static_cast<std::size_t>(slot)], now.dayOfWeek))
+            if (!namesWeekday(mode.switchTimeDays()[static_cast<std::size_t>(slot)], day.dayOfWeek))
                 continue;
-            auto time = ruleTimeOn(mode, slot, now);
-            if (time && sameMinute(*time, now))
+            auto time = ruleInstant(mode, slot, day);
+            if (time && *time == minute)
                 return DueRule{number, timeRuleEntry(mode, slot)};
         }
     }
     return std::nullopt;
 }
 
-void SwitchScheduler::applyDueTimeRuleAt(const LocalTime& minute, Pass pass) {
+void SwitchScheduler::applyDueTimeRuleAt(Instant minute, Pass pass) {
     if (globalValue(L"SwitchTime") == L"0")
         return;
     auto due = dueTimeRule(minute);
@@ -361,7 +421,7 @@ void SwitchScheduler::applyDueTimeRuleAt(const LocalTime& minute, Pass pass) {
         return;
     SwitchCause cause;
     cause.kind = SwitchCause::Kind::TimeRule;
-    cause.due = atTimeOfDay(minute, minute.hour, minute.minute);
+    cause.due = platform_.clock.localTimeAt(minute);
     cause.mode = due->mode;
     cause.late = pass == Pass::CatchingUp;
     cause.ruleMode = due->mode;
@@ -389,55 +449,58 @@ std::optional<LocalTime> SwitchScheduler::earlierFutureTime(const LocalTime& a, 
 }
 
 LocalTime SwitchScheduler::nextTimeRuleSwitch() {
-    const LocalTime now = platform_.clock.now();
-    return nextTimeRuleSwitchAfter(now, now);
+    const Instant now = platform_.clock.currentInstant();
+    return platform_.clock.localTimeAt(nextTimeRuleSwitchAfter(now, now));
 }
 
-LocalTime SwitchScheduler::nextTimeRuleSwitchAfter(const LocalTime& instant, const LocalTime& now) {
-    const LocalTime instantMinute = atTimeOfDay(instant, instant.hour, instant.minute);
+Instant SwitchScheduler::nextTimeRuleSwitchAfter(Instant instant, Instant now) {
+    const Instant after = minuteOf(instant) + minutes(1);
+    const LocalTime day = platform_.clock.localTimeAt(minuteOf(instant));
+    const LocalTime tomorrow = nextDay(day);
     const std::wstring folder = this->folder();
 
-    // The earliest rule time after the instant's minute on its date, and the earliest of all.
-    std::optional<LocalTime> later;
-    std::optional<LocalTime> earliest;
+    // The earliest rule time after the instant's minute on its date, and the earliest of the next day.
+    std::optional<Instant> later;
+    std::optional<Instant> nextDayEarliest;
     for (int number = kFirstMode; number <= kLastMode; ++number) {
         TagFile mode(platform_.files);
         if (!loadTimeRules(mode, folder, number))
             continue;
         for (int slot = 1; slot <= mode.switchTimeCount(); ++slot) {
-            auto time = ruleTimeOn(mode, slot, instantMinute);
-            if (!time)
-                continue;
-            if (compareMinutes(*time, instantMinute) > 0 && (!later || compareMinutes(*time, *later) < 0))
+            auto time = ruleInstant(mode, slot, day);
+            if (time && *time >= after && (!later || *time < *later))
                 later = time;
-            if (!earliest || compareMinutes(*time, *earliest) < 0)
-                earliest = time;
+            auto next = ruleInstant(mode, slot, tomorrow);
+            if (next && (!nextDayEarliest || *next < *nextDayEarliest))
+                nextDayEarliest = next;
         }
     }
     if (later)
         return *later;
     // None: the next day at the earliest rule time, and without rules the same minute tomorrow,
     // so that a wake-up comes at least once a day.
-    if (earliest)
-        return nextDay(*earliest);
-    return nextDay(atTimeOfDay(now, now.hour, now.minute));
+    if (nextDayEarliest)
+        return *nextDayEarliest;
+    const LocalTime current = platform_.clock.localTimeAt(now);
+    LocalTime sameMinuteTomorrow = nextDay(atTimeOfDay(current, current.hour, current.minute));
+    return minuteOf(platform_.clock.instantOf(sameMinuteTomorrow).value_or(minuteOf(now) + std::chrono::hours(24)));
 }
 
 LocalTime SwitchScheduler::nextSwitchTime() {
     // A wake-up comes at second 5 of its minute: until then, what falls in this minute can
     // still be armed.
-    return nextSwitchTimeAfter(addSeconds(platform_.clock.now(), -kWakeUpSecond));
+    return platform_.clock.localTimeAt(nextSwitchTimeAfter(platform_.clock.currentInstant() - kWakeUpSecond));
 }
 
-LocalTime SwitchScheduler::nextSwitchTimeAfter(const LocalTime& instant) {
-    LocalTime next = nextTimeRuleSwitchAfter(instant, platform_.clock.now());
+Instant SwitchScheduler::nextSwitchTimeAfter(Instant instant) {
+    Instant next = nextTimeRuleSwitchAfter(instant, platform_.clock.currentInstant());
     CalendarAccess calendar(platform_.calendar, platform_.clock);
     auto event = calendar.findNextEventAfter(instant);
-    if (event && isEarlier(*event, next))
+    if (event && *event < next)
         next = *event;
     // An appointment's mode whose appointment is gone is left at the next wake-up that can come.
-    const LocalTime soon = addSeconds(atTimeOfDay(instant, instant.hour, instant.minute), 60);
-    if (compareMinutes(soon, next) < 0 && appointmentModeOrphaned(soon))
+    const Instant soon = minuteOf(instant) + minutes(1);
+    if (soon < next && appointmentModeOrphaned(soon))
         next = soon;
     return next;
 }
@@ -445,21 +508,33 @@ LocalTime SwitchScheduler::nextSwitchTimeAfter(const LocalTime& instant) {
 void SwitchScheduler::armNextWakeUp() {
     // A wake-up comes at second 5 of its minute: until then, what falls in this minute can
     // still be armed.
-    armAfter(addSeconds(platform_.clock.now(), -kWakeUpSecond));
+    armAfter(platform_.clock.currentInstant() - kWakeUpSecond);
 }
 
-void SwitchScheduler::armAfter(const LocalTime& instant) {
-    const LocalTime now = platform_.clock.now();
-    LocalTime when = nextSwitchTimeAfter(instant);
-    when.second = kWakeUpSecond;
-    if (!isEarlier(now, when)) {
-        // A time with seconds in this minute, after second 5: its minute has come already.
-        when = nextSwitchTimeAfter(endOfMinute(now));
-        when.second = kWakeUpSecond;
+void SwitchScheduler::followClockChange() {
+    const Instant now = platform_.clock.currentInstant();
+    auto armedTime = parseArmedText(globalValue(L"SwitchArmed"));
+    auto armed = armedTime ? platform_.clock.instantOf(*armedTime) : std::nullopt;
+    if (armed && minuteOf(*armed) + kWakeUpSecond <= now) {
+        handleWakeUp();
+        return;
     }
+    armNextWakeUp();
+}
+
+void SwitchScheduler::armAfter(Instant instant) {
+    // The clock is read afresh: it may have been set since the caller looked.
+    const Instant now = platform_.clock.currentInstant();
+    Instant when = minuteOf(nextSwitchTimeAfter(instant)) + kWakeUpSecond;
+    if (when <= now) {
+        // A time with seconds in this minute, after second 5: its minute has come already.
+        when = minuteOf(nextSwitchTimeAfter(minuteOf(now) + seconds(59))) + kWakeUpSecond;
+    }
+    // The local time with its fold names the instant, also in an hour the clock shows twice.
+    const LocalTime local = platform_.clock.localTimeAt(when);
     // Nobody is told when the registration fails; the next role that arms tries again.
-    (void)platform_.runAtTime.ceRunAppAtTime(platform_.processes.moduleFileName(), when);
-    const std::wstring armed = minuteText(when);
+    (void)platform_.runAtTime.ceRunAppAtTime(platform_.processes.moduleFileName(), local);
+    const std::wstring armed = armedText(local);
     if (globalValue(L"SwitchArmed") != armed)
         saveGlobals({{L"SwitchArmed", armed}});
 }

@@ -9,6 +9,7 @@
 #include "apply/DeviceSettings.h"
 #include "platform/Platform.h"
 #include "schedule/CalendarAccess.h"
+#include "store/TagFile.h"
 
 namespace cwx {
 
@@ -54,16 +55,23 @@ public:
 
     // The "AppRunAtTime" role. A wake-up that comes late first catches up: the minutes at which
     // a rule or an appointment start or end fell since the minute it was armed for (at most a
-    // day back) are handled in their order as their wake-ups would have, switching the settings
-    // only, and the mode they lead to is applied once. Then the calendar event of this minute,
-    // the due time rule, and re-arming.
+    // week back) are handled in their order as their wake-ups would have, and so are the starts
+    // of the appointments under way a week back that began since then, switching the settings
+    // only; the mode they lead to is applied once. Then the calendar events of this minute, the
+    // due time rule, and re-arming.
+    //
+    // Times are instants: a rule's local time on a date stands for the first instant the clock
+    // shows it (the first pass of an hour repeated when the clocks go back; a time skipped when
+    // they go forward stands for the first instant after the gap), so a rule falls once a day.
     void handleWakeUp();
-    // Acts on the appointment start or end that falls in this minute (unless "SwitchCalendar"
+    // Acts on the appointment starts or ends that fall in this minute (unless "SwitchCalendar"
     // is "0"): a start consults the current mode's calendar rules, an end those of every mode
     // that lead to the current mode, and only while the mode an appointment began is still in
-    // force ("SwitchOption" "8"; a mode chosen by hand since then stays). An end followed by a
-    // start in the same minute is handled as both. When an appointment's mode is in force but
-    // no appointment is under way any more, the mode to return to follows.
+    // force ("SwitchOption" "8"; a mode chosen by hand since then stays). Of several starting
+    // (or ending) in the minute, each is consulted in the order examined and the first a rule
+    // matches decides. Ends followed by starts in the same minute are handled as both. When an
+    // appointment's mode is in force but no appointment is under way any more, the mode to
+    // return to follows.
     void handleCalendarEvent();
     // Switches to the mode whose time rule falls in this minute on today's weekday (at most one,
     // the lowest mode) unless "SwitchTime" is "0". While an appointment's mode is in force
@@ -80,12 +88,20 @@ public:
     // an appointment start or end falls, or at which an appointment's mode whose appointment is
     // gone has to be left.
     [[nodiscard]] platform::LocalTime nextSwitchTime();
-    // Registers this program with the run-at-time service for nextSwitchTime at second 5, never
-    // for a moment that has passed, and keeps that minute as "SwitchArmed" in the global
-    // settings, so that a late wake-up knows where to catch up from.
+    // Registers this program with the run-at-time service for nextSwitchTime at second 5 (the
+    // local time with its fold, so a time of a repeated hour names its instant), never for a
+    // moment that has passed, and keeps that minute as "SwitchArmed" in the global settings, so
+    // that a late wake-up knows where to catch up from ("YYYY-MM-DD HH:MM", followed by " fold 1"
+    // for the second pass of a repeated hour).
     void armNextWakeUp();
+    // After the clock was set or the time zone changed: when the armed minute ("SwitchArmed", as
+    // the clock now reads it) has passed, the wake-up is handled now, catching up as a late one
+    // does; otherwise the next wake-up is armed afresh (a clock set back arms the rules it
+    // brought back).
+    void followClockChange();
 
 private:
+    using Instant = platform::Instant;
     // A time rule that falls in a minute.
     struct DueRule {
         int mode = 0;
@@ -94,22 +110,24 @@ private:
     // Switches made while catching up are recorded, and their mode applied once at the end.
     enum class Pass { OnTime, CatchingUp };
 
-    void catchUp(const platform::LocalTime& now);
-    void handleCalendarEventAt(const platform::LocalTime& minute, Pass pass);
-    void applyDueTimeRuleAt(const platform::LocalTime& minute, Pass pass);
-    // Handles a start or end; true when a rule matched.
-    bool switchByCalendarRules(const FoundCalendarEvent& event, const platform::LocalTime& minute, Pass pass);
+    // Minutes are named by their first instant.
+    void catchUp(Instant minute);
+    void handleCalendarEventAt(Instant minute, Pass pass);
+    void applyDueTimeRuleAt(Instant minute, Pass pass);
+    // Consults the events (all starts or all ends) in turn; true when a rule matched one.
+    bool switchByCalendarRules(const std::vector<FoundCalendarEvent>& events, Instant minute, Pass pass);
     // "SwitchOption" "8" while no appointment is under way: returns to the recorded mode.
-    void leaveVanishedAppointment(const platform::LocalTime& minute, Pass pass);
-    [[nodiscard]] bool appointmentModeOrphaned(const platform::LocalTime& minute);
-    [[nodiscard]] std::optional<DueRule> dueTimeRule(const platform::LocalTime& now);
+    void leaveVanishedAppointment(Instant minute, Pass pass);
+    [[nodiscard]] bool appointmentModeOrphaned(Instant minute);
+    [[nodiscard]] std::optional<DueRule> dueTimeRule(Instant minute);
+    // The first instant of a rule's time on the date of day; none for an hour or minute out of range.
+    [[nodiscard]] std::optional<Instant> ruleInstant(const TagFile& rules, int slot, const platform::LocalTime& day);
     // The next rule minute after the instant's minute; without one left on its date, the next
     // day at the earliest rule time, or at now's minute without rules.
-    [[nodiscard]] platform::LocalTime nextTimeRuleSwitchAfter(const platform::LocalTime& instant,
-                                                              const platform::LocalTime& now);
+    [[nodiscard]] Instant nextTimeRuleSwitchAfter(Instant instant, Instant now);
     // Arms the first switch time after the instant, never a moment that has passed.
-    void armAfter(const platform::LocalTime& instant);
-    [[nodiscard]] platform::LocalTime nextSwitchTimeAfter(const platform::LocalTime& instant);
+    void armAfter(Instant instant);
+    [[nodiscard]] Instant nextSwitchTimeAfter(Instant instant);
     // Applies the target (unless recording or catching up), saves the global settings given,
     // tells the companions and notes the cause.
     void switchMode(int target, const std::vector<std::pair<std::wstring_view, std::wstring>>& globals,

@@ -21,8 +21,10 @@ constexpr std::uint32_t kLineStates = LINEDEVSTATE_CONNECTED | LINEDEVSTATE_DISC
 
 }  // namespace
 
-PhoneWatcher::PhoneWatcher(Platform& platform, DeviceSettings& settings, std::function<void()> armNextWakeUp)
+PhoneWatcher::PhoneWatcher(Platform& platform, DeviceSettings& settings, std::function<void()> armNextWakeUp,
+                           std::function<void()> followClockChange)
     : platform_(platform), settings_(settings), armNextWakeUp_(std::move(armNextWakeUp)),
+      followClockChange_(std::move(followClockChange)),
       folder_(installFolder(platform.processes.moduleFileName())) {}
 
 PhoneWatcher::~PhoneWatcher() {
@@ -59,6 +61,12 @@ LResult PhoneWatcher::windowProc(std::uint32_t message) {
         if (calendarWatchActive_ == 1 && armNextWakeUp_)
             armNextWakeUp_();
         break;
+    case WM_TIMECHANGE:
+        if (followClockChange_)
+            followClockChange_();
+        else if (armNextWakeUp_)
+            armNextWakeUp_();
+        break;
     case WM_CWX_WATCH_PHONE:
         if (phoneWatchActive_ == 0) {
             phoneWatchActive_ = 1;
@@ -78,6 +86,8 @@ LResult PhoneWatcher::windowProc(std::uint32_t message) {
 }
 
 void PhoneWatcher::setUp() {
+    // The armed wake-up is a moment of the clock: a clock set or a zone changed moves it.
+    platform_.clock.requestChangeNotifications(window_);
     TagFile global(platform_.files);
     global.load(globalSettingsPath(folder_));
     // Appointment changes are asked for only here: a watcher started without "WatchCalendar"

@@ -17,7 +17,9 @@ inline constexpr std::uint32_t WM_CWX_STOP_WATCHING_CALENDAR = platform::WM_USER
 
 // The hidden top-level window "CWXWnd" that follows the phone line, so that a mode whose
 // "BT State" is 5 or 6 has Bluetooth only during calls, and follows changes of the
-// appointment store, so that the next automatic switch is armed again at once. At most one
+// appointment store, so that the next automatic switch is armed again at once. It also follows
+// the clock: when it is set (back or forward) or the time zone changes, the next automatic
+// switch is worked out again from the new time. At most one
 // runs on the device; other processes find it by its title and steer it with the messages
 // above, and end it with WM_CLOSE.
 //
@@ -26,8 +28,10 @@ inline constexpr std::uint32_t WM_CWX_STOP_WATCHING_CALENDAR = platform::WM_USER
 class PhoneWatcher {
 public:
     // armNextWakeUp arms the next automatic switch; it is called on every appointment change
-    // while the calendar is followed.
-    PhoneWatcher(platform::Platform& platform, DeviceSettings& settings, std::function<void()> armNextWakeUp);
+    // while the calendar is followed. followClockChange is called whenever the clock is set or
+    // the time zone changes; without it, armNextWakeUp is.
+    PhoneWatcher(platform::Platform& platform, DeviceSettings& settings, std::function<void()> armNextWakeUp,
+                 std::function<void()> followClockChange = {});
     // Leaves nothing behind: the line is closed and the window destroyed when still there.
     ~PhoneWatcher();
     PhoneWatcher(const PhoneWatcher&) = delete;
@@ -63,6 +67,7 @@ private:
     platform::Platform& platform_;
     DeviceSettings& settings_;
     std::function<void()> armNextWakeUp_;
+    std::function<void()> followClockChange_;
     std::wstring folder_;
     platform::Hwnd window_ = 0;
     std::uint32_t phoneWatchActive_ = 0;

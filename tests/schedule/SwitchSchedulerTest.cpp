@@ -627,14 +627,25 @@ TEST_F(CalendarSwitchingTest, ALateWakeUpCatchesUpOnWhatFellSinceItsMinuteInOrde
     EXPECT_EQ(armed(), "2024-01-16 Tue 08:30:05");
 }
 
-TEST_F(SwitchSchedulerTest, ALateWakeUpLooksBackAtMostADay) {
-    mode(5, L"2:07:00/");  // Tuesday 07:00: more than a day before the wake-up
-    mode(2, L"2:10:00/");  // Tuesday 10:00
-    set(L"SwitchArmed", L"2024-01-15 06:00");
-    wakeAt(local(2024, 1, 17, 8, 0, 5));  // Wednesday
-    EXPECT_EQ(applied(), std::vector<int>{2});
+TEST_F(SwitchSchedulerTest, ALateWakeUpAppliesTheRuleThatFellMoreThanADayBefore) {
+    mode(5, L"1:09:00/");  // Mondays 09:00
+    set(L"SwitchArmed", L"2024-01-15 09:00");
+    wakeAt(local(2024, 1, 16, 15, 0, 5));  // Tuesday 15:00, 30 hours later
+    EXPECT_EQ(applied(), std::vector<int>{5});
     ASSERT_EQ(notes().size(), 1u);
-    EXPECT_TRUE(notes()[0].starts_with("switch.automatic cause=time rule due=2024-01-16 10:00 mode=2")) << notes()[0];
+    EXPECT_TRUE(notes()[0].starts_with("switch.automatic cause=time rule due=2024-01-15 09:00 mode=5")) << notes()[0];
+}
+
+TEST_F(SwitchSchedulerTest, ALateWakeUpLooksBackAWeekAndAppliesTheLatestRuleOnce) {
+    mode(5, L"1:09:00/");  // Mondays 09:00
+    mode(2, L"5:10:00/");  // Fridays 10:00
+    set(L"SwitchArmed", L"2024-01-01 06:00");  // asleep for 16 days
+    wakeAt(local(2024, 1, 17, 8, 0, 5));     // Wednesday
+    EXPECT_EQ(applied(), std::vector<int>{5});
+    // The week before the wake-up: Friday the 12th, then Monday the 15th; nothing earlier.
+    ASSERT_EQ(notes().size(), 2u);
+    EXPECT_TRUE(notes()[0].starts_with("switch.automatic cause=time rule due=2024-01-12 10:00 mode=2")) << notes()[0];
+    EXPECT_TRUE(notes()[1].starts_with("switch.automatic cause=time rule due=2024-01-15 09:00 mode=5")) << notes()[1];
 }
 
 TEST_F(SwitchSchedulerTest, AWakeUpOnTimeOrWithoutAnArmedMinuteOnlyLooksAtItsMinute) {

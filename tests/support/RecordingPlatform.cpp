@@ -267,6 +267,38 @@ bool RecordingProcesses::shellExecute(std::wstring_view file) { return !record("
 
 // Clock.
 
+platform::Instant FakeClock::currentInstant() { return *instantOf(time); }
+
+platform::LocalTime FakeClock::localTimeAt(platform::Instant instant) {
+    const auto day = std::chrono::floor<std::chrono::days>(instant);
+    const std::chrono::year_month_day date(day);
+    const std::chrono::hh_mm_ss clock(instant - day);
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(clock.hours().count()),
+            static_cast<int>(clock.minutes().count()),
+            static_cast<int>(clock.seconds().count()),
+            static_cast<int>(std::chrono::weekday(day).c_encoding())};
+}
+
+std::optional<platform::Instant> FakeClock::instantOf(const platform::LocalTime& local) {
+    const std::chrono::year_month_day date{std::chrono::year(local.year), std::chrono::month(static_cast<unsigned>(local.month)),
+                                           std::chrono::day(static_cast<unsigned>(local.day))};
+    if (!date.ok() || local.hour < 0 || local.hour > 23 || local.minute < 0 || local.minute > 59 || local.second < 0 ||
+        local.second > 59)
+        return std::nullopt;
+    return std::chrono::sys_days(date) + std::chrono::hours(local.hour) + std::chrono::minutes(local.minute) +
+           std::chrono::seconds(local.second);
+}
+
+bool FakeClock::requestChangeNotifications(platform::Hwnd window) {
+    if (record("requestClockChanges", window))
+        return false;
+    changeWindows.push_back(window);
+    return true;
+}
+
 void FakeClock::sleep(std::chrono::milliseconds duration) {
     record("sleep", duration.count());
     slept += duration;

@@ -213,7 +213,7 @@ public:
 };
 
 // Does not sleep: sleep is recorded, added to slept and to ticks, and handed to onSleep.
-// ticks moves only by sleep or by the test.
+// ticks moves only by sleep or by the test. Its zone is UTC: local times and instants are one.
 class FakeClock final : public platform::Clock, public Recorder {
 public:
     using Recorder::Recorder;
@@ -221,7 +221,13 @@ public:
     std::chrono::milliseconds slept{0};
     std::uint32_t ticks = 0;
     std::function<void(std::chrono::milliseconds)> onSleep;
+    // The windows that asked for WM_TIMECHANGE.
+    std::vector<platform::Hwnd> changeWindows;
     platform::LocalTime now() override { return time; }
+    platform::Instant currentInstant() override;
+    platform::LocalTime localTimeAt(platform::Instant instant) override;
+    std::optional<platform::Instant> instantOf(const platform::LocalTime& local) override;
+    bool requestChangeNotifications(platform::Hwnd window) override;
     std::uint32_t tickCount() override { return ticks; }
     void sleep(std::chrono::milliseconds duration) override;
 };

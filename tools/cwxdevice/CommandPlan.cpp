@@ -163,12 +163,11 @@ int runPlan(CommandContext& context, const std::vector<std::string>& args) {
         auto next = armed();
         if (!next)
             break;
-        auto instant = device::fromLocalTime(next->when);
-        if (!instant || *instant > end)
+        if (next->at > end)
             break;
         copy->runAtTime().clear(program);
-        if (*instant > clock.nowPoint())
-            clock.moveTo(*instant);
+        if (next->at > clock.nowPoint())
+            clock.moveTo(next->at, device::DeviceClock::Move::Passing);
         scheduler.handleWakeUp();
     }
     return exitOk;

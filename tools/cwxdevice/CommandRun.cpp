@@ -46,7 +46,7 @@ int runAtTimeList(CommandContext& context, const std::vector<std::string>& args)
         if (!device)
             return exitFailure;
         for (const auto& registration : device->runAtTime().registrations())
-            context.out() << device::formatLocalTime(registration.when) << ' ' << device::toUtf8(registration.program)
+            context.out() << device::formatLocalTimeWithFold(registration.when) << ' ' << device::toUtf8(registration.program)
                           << '\n';
         return exitOk;
     }
@@ -88,7 +88,10 @@ Command runAtTimeCommand() {
             "usage: cwxdevice runattime [list]\n"
             "       cwxdevice runattime add PROGRAM \"YYYY-MM-DD HH:MM[:SS]\"\n"
             "       cwxdevice runattime clear PROGRAM\n"
-            "  list: one line per registration, the earliest first: \"YYYY-MM-DD HH:MM:SS PROGRAM\".\n"
+            "  list: one line per registration, the earliest first: \"YYYY-MM-DD HH:MM:SS PROGRAM\"\n"
+            "  (\"YYYY-MM-DD HH:MM:SS (second pass) PROGRAM\" for the second reading of a time the clock\n"
+            "  shows twice, when the clocks go back). A registration is an instant: a time added here\n"
+            "  is its first reading, or the first instant after the gap when the clocks skip it.\n"
             "  PROGRAM is a device path (e.g. \"\\Program Files\\CWXTools\\CWXTools.exe\"); a new\n"
             "  registration of a program replaces its earlier one.\n",
             runAtTimeList};

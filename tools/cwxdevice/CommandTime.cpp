@@ -36,6 +36,9 @@ int runTime(CommandContext& context, const std::vector<std::string>& args) {
             return context.usageError("time advance expects a number of minutes (0 or more)");
         if (args.size() == 4 && (args[2] != "--wait" || !readNumber(args[3], waitSeconds) || waitSeconds < 0))
             return context.usageError("time advance takes --wait SECONDS after the minutes");
+    } else if (action == "zone") {
+        if (args.size() != 2)
+            return context.usageError("time zone expects one zone name, such as Europe/Berlin");
     } else if (action == "reset") {
         if (args.size() != 1)
             return context.usageError("time reset takes no arguments");
@@ -64,6 +67,11 @@ int runTime(CommandContext& context, const std::vector<std::string>& args) {
         if (!advanceFiring(*device, std::chrono::minutes(minutes), std::chrono::seconds(waitSeconds), context.out()))
             return context.failure("another time advance of this device did not end in time");
     }
+    if (action == "zone") {
+        std::string why;
+        if (!device->changeTimeZone(args[1], why))
+            return context.failure(why);
+    }
     if (action == "reset")
         clock.reset();
     context.out() << device::formatLocalTime(clock.now()) << "\n";
@@ -78,9 +86,14 @@ Command timeCommand() {
             "       cwxdevice time set \"YYYY-MM-DD HH:MM[:SS]\"\n"
             "       cwxdevice time advance MINUTES [--wait SECONDS]\n"
             "       cwxdevice time reset\n"
+            "       cwxdevice time zone NAME\n"
             "  Prints the device's local time as YYYY-MM-DD HH:MM:SS (after the change, if any).\n"
             "  The device time is host local time moved by an offset that every program of the\n"
-            "  device shares; it keeps running. reset returns to host time.\n"
+            "  device shares; it keeps running. reset returns to host time. zone makes NAME (a zone of\n"
+            "  the zone database, such as Europe/Berlin) the device's time zone: the instant stays,\n"
+            "  the local time follows the new zone.\n"
+            "  Setting the clock (set, reset) or the zone tells the programs that follow the clock\n"
+            "  (the watcher re-arms); advance is time passing and tells nobody.\n"
             "  advance starts the run-at-time registrations due inside the jump, in time order: for\n"
             "  each, the clock is set to its time, its program is started with AppRunAtTime (printing\n"
             "  \"started PROGRAM at TIME\") and waited for, at most SECONDS (default 10); a registration\n"

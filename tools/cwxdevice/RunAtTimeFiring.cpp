@@ -23,19 +23,14 @@ constexpr int kMaxFirings = 10000;
 
 void report(std::ostream& out, const device::RunAtTimeRegistration& registration, bool started) {
     out << (started ? "started " : "not started ") << device::toUtf8(registration.program) << " at "
-        << device::formatLocalTime(registration.when) << std::endl;
-}
-
-// The instant of a registration; one whose local time does not exist (a clock change) is due now.
-system_clock::time_point instantOf(const device::RunAtTimeRegistration& registration, system_clock::time_point now) {
-    return device::fromLocalTime(registration.when).value_or(now);
+        << device::formatLocalTimeWithFold(registration.when) << std::endl;
 }
 
 }  // namespace
 
 int fireDueRegistrations(device::Device& device, std::chrono::milliseconds wait, std::ostream& out) {
     std::vector<pid_t> started;
-    for (const auto& registration : device.runAtTime().due(device.clock().now())) {
+    for (const auto& registration : device.runAtTime().due(device.clock().nowPoint())) {
         auto process = device.runAtTime().fire(registration, device.processes());
         report(out, registration, process.has_value());
         if (process)
@@ -60,18 +55,18 @@ bool advanceFiring(device::Device& device, std::chrono::seconds amount, std::chr
         const auto now = clock.nowPoint();
         auto registrations = device.runAtTime().registrations();
         auto next = std::find_if(registrations.begin(), registrations.end(),
-                                 [&](const auto& registration) { return instantOf(registration, now) <= end; });
+                                 [&](const auto& registration) { return registration.at <= end; });
         if (next == registrations.end())
             break;
-        if (auto when = instantOf(*next, now); when > now)
-            clock.moveTo(when);
+        if (next->at > now)
+            clock.moveTo(next->at, device::DeviceClock::Move::Passing);
         auto started = device.runAtTime().fire(*next, device.processes());
         report(out, *next, started.has_value());
         if (started)
             device::waitForExit(*started, wait);
     }
     if (end > clock.nowPoint())
-        clock.moveTo(end);
+        clock.moveTo(end, device::DeviceClock::Move::Passing);
     return true;
 }
 

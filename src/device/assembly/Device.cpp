@@ -1,10 +1,12 @@
 #include "device/assembly/Device.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
 #include "device/phone/CallEvents.h"
 #include "device/core/DeviceClock.h"
+#include "device/station/ClockWatch.h"
 #include "device/station/DeviceEvents.h"
 #include "device/core/DeviceFileSystem.h"
 #include "device/core/DeviceLocks.h"
@@ -109,7 +111,8 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.database_ = std::move(database);
     d.registry_ = std::make_unique<DeviceRegistry>(*d.database_);
     d.state_ = std::make_unique<SqliteDeviceState>(*d.database_);
-    d.clock_ = std::make_unique<DeviceClock>(*d.state_);
+    d.clock_ = std::make_unique<DeviceClock>(*d.state_, layout.clockMark());
+    d.clock_->onChangeRequests([&d](platform::Hwnd window) { return d.watchClock(window); });
     d.log_ = std::make_unique<DeviceLog>(layout.log(), d.programName_,
                                          [clock = d.clock_.get()] { return formatLocalTime(clock->now()); });
     d.systemLog_ = std::make_unique<DeviceSystemLog>(*d.log_);
@@ -164,6 +167,48 @@ void Device::listenForCalls() {
     callListener_ = CallEventListener::open(layout_.calls(), *loop_, [telephony = telephony_.get()](const CallEvent& event) {
         telephony->deliverCallEvent(event);
     });
+}
+
+bool Device::watchClock(platform::Hwnd window) {
+    if (!loop_ || !windows_)
+        return false;
+    if (!clockWatch_)
+        clockWatch_ = std::make_unique<ClockWatch>(layout_.clockMark(), *loop_, *windows_, [this] { followProfileZone(); });
+    return clockWatch_->add(window);
+}
+
+bool Device::changeTimeZone(const std::string& zone, std::string& why) {
+    const fs::path name(zone);
+    std::error_code error;
+    const bool plain = !zone.empty() && name.is_relative() &&
+                       std::none_of(name.begin(), name.end(), [](const fs::path& part) { return part == ".."; });
+    if (!plain || !fs::is_regular_file(fs::path("/usr/share/zoneinfo") / name, error)) {
+        why = "\"" + zone + "\" is not a time zone of the zone database";
+        return false;
+    }
+    auto profile = readProfileFile(layout_.profile(), &why);
+    if (!profile)
+        return false;
+    profile->timeZone = zone;
+    if (!writeProfileFile(layout_.profile(), *profile)) {
+        why = "cannot write " + layout_.profile().string();
+        return false;
+    }
+    followProfileZone();
+    clock_->markChange();
+    return true;
+}
+
+void Device::followProfileZone() {
+    auto profile = readProfileFile(layout_.profile());
+    if (!profile || profile->timeZone == profile_.timeZone)
+        return;
+    profile_.timeZone = profile->timeZone;
+    if (profile_.timeZone.empty())
+        ::unsetenv("TZ");
+    else
+        ::setenv("TZ", profile_.timeZone.c_str(), 1);
+    ::tzset();
 }
 
 std::vector<std::wstring> Device::installPrograms(const fs::path& folder, Reinstall which) {

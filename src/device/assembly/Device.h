@@ -14,6 +14,7 @@
 namespace cwx::device {
 
 class CallEventListener;
+class ClockWatch;
 class DeviceClock;
 class DeviceEvents;
 class DeviceRunAtTime;
@@ -92,6 +93,12 @@ public:
     [[nodiscard]] DeviceUi& ui() { return *ui_; }
     [[nodiscard]] DeviceLocks& locks() { return *locks_; }
 
+    // Makes the device's time zone the named one (an IANA name such as "Europe/Berlin", found in
+    // the host's zone database) in its profile and in this process, and tells the clock's
+    // watchers. false, with the reason in `why`, when the zone is unknown or the profile cannot
+    // be written.
+    [[nodiscard]] bool changeTimeZone(const std::string& zone, std::string& why);
+
     // Installs the known programs found in the folder: those the device has not installed yet, or all.
     // Returns the device paths installed.
     enum class Reinstall { Missing, All };
@@ -101,6 +108,10 @@ private:
     bool installProgram(std::wstring_view name, const std::filesystem::path& binary);
     // From the first line this process opens on, calls of the device reach its lines.
     void listenForCalls();
+    // The clock's change notifications for a window (made at the first request).
+    bool watchClock(platform::Hwnd window);
+    // Takes up the time zone the profile file names now (a running process, after a change).
+    void followProfileZone();
 
     Device(DeviceLayout layout, DeviceProfile profile, std::string programName);
 
@@ -133,6 +144,8 @@ private:
     // Made when the process first opens a line; uses the loop and the telephony service.
     std::unique_ptr<CallEventListener> callListener_;
     std::unique_ptr<platform::Calendar> calendar_;
+    // Made when a window of the process first asks for the clock's changes.
+    std::unique_ptr<ClockWatch> clockWatch_;
     std::unique_ptr<DeviceRunAtTime> runAtTime_;
     std::unique_ptr<DeviceUi> ui_;  // borrows the station and the loop
     std::unique_ptr<DeviceLocks> locks_;

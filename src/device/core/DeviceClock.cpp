@@ -28,44 +28,61 @@ LocalTime toLocalTime(system_clock::time_point instant) {
             parts.tm_min,         parts.tm_sec,     parts.tm_wday};
 }
 
+namespace {
+
+std::int64_t wallClockAt(std::time_t instant) { return civilSeconds(toLocalTime(system_clock::from_time_t(instant))); }
+
+std::int64_t utcOffsetAt(std::time_t instant) {
+    std::tm parts{};
+    ::localtime_r(&instant, &parts);
+    return parts.tm_gmtoff;
+}
+
+}  // namespace
+
+LocalTime toLocalTimeWithFold(system_clock::time_point instant) {
+    LocalTime time = toLocalTime(instant);
+    const auto first = fromLocalTime(time);
+    if (first && *first < std::chrono::floor<std::chrono::seconds>(instant))
+        time.fold = 1;
+    return time;
+}
+
 std::optional<system_clock::time_point> fromLocalTime(const LocalTime& time) {
     if (!isCivilDate(time.year, time.month, time.day) || time.hour < 0 || time.hour > 23 || time.minute < 0 ||
         time.minute > 59 || time.second < 0 || time.second > 59)
         return std::nullopt;
-    const std::int64_t wanted = civilSeconds(time);
-    auto wallClock = [](std::time_t instant) { return civilSeconds(toLocalTime(system_clock::from_time_t(instant))); };
+    LocalTime wall = time;
+    wall.fold = 0;
+    const std::int64_t wanted = civilSeconds(wall);
 
-    // The instants that read this local time, as standard and as daylight-saving time; a time
-    // that occurs twice (the hour repeated when the clocks go back) takes the first.
+    // The instants that show this local time: the time less the zone's offset a day before it,
+    // at it and a day after it (a zone changes its offset at most once within a few days), those
+    // that do show it kept. A time shown twice (the hour repeated when the clocks go back) has two.
     std::optional<std::time_t> first;
-    for (int daylight : {0, 1}) {
-        std::tm parts{};
-        parts.tm_year = time.year - 1900;
-        parts.tm_mon = time.month - 1;
-        parts.tm_mday = time.day;
-        parts.tm_hour = time.hour;
-        parts.tm_min = time.minute;
-        parts.tm_sec = time.second;
-        parts.tm_isdst = daylight;
-        const std::time_t instant = std::mktime(&parts);
-        if (instant == static_cast<std::time_t>(-1) && wallClock(instant) != wanted)
+    std::optional<std::time_t> second;
+    for (std::int64_t probe : {wanted - 86400, wanted, wanted + 86400}) {
+        const auto candidate = static_cast<std::time_t>(wanted - utcOffsetAt(static_cast<std::time_t>(probe)));
+        if (wallClockAt(candidate) != wanted)
             continue;
-        if (wallClock(instant) == wanted && (!first || instant < *first))
-            first = instant;
+        if (!first || candidate < *first)
+            first = candidate;
+        if (!second || candidate > *second)
+            second = candidate;
     }
     if (first)
-        return system_clock::from_time_t(*first);
+        return system_clock::from_time_t(time.fold == 1 ? *second : *first);
 
     // A time that does not occur (skipped when the clocks go forward) takes the first instant
     // after the gap. Zone offsets stay within a day, and a gap lies far from any other change,
     // so the wall clock rises steadily over the two days around the time.
     std::time_t low = static_cast<std::time_t>(wanted) - 86400;
     std::time_t high = low + 2 * 86400;
-    if (wallClock(low) >= wanted || wallClock(high) < wanted)
+    if (wallClockAt(low) >= wanted || wallClockAt(high) < wanted)
         return std::nullopt;
     while (high - low > 1) {
         const std::time_t middle = low + (high - low) / 2;
-        (wallClock(middle) >= wanted ? high : low) = middle;
+        (wallClockAt(middle) >= wanted ? high : low) = middle;
     }
     return system_clock::from_time_t(high);
 }
@@ -78,6 +95,10 @@ std::string formatLocalTime(const LocalTime& time) {
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour,
                   time.minute, time.second);
     return buffer;
+}
+
+std::string formatLocalTimeWithFold(const LocalTime& time) {
+    return formatLocalTime(time) + (time.fold == 1 ? " (second pass)" : "");
 }
 
 std::optional<LocalTime> parseLocalTime(std::string_view text) {
@@ -106,7 +127,8 @@ std::optional<LocalTime> parseLocalTime(std::string_view text) {
     return time;
 }
 
-DeviceClock::DeviceClock(DeviceState& state) : state_(state) {}
+DeviceClock::DeviceClock(DeviceState& state, std::filesystem::path changeMark)
+    : state_(state), changeMark_(std::move(changeMark)) {}
 
 std::int64_t DeviceClock::offsetSeconds() {
     auto stored = state_.get(offsetName);
@@ -120,7 +142,33 @@ system_clock::time_point DeviceClock::nowPoint() {
     return system_clock::now() + std::chrono::seconds(offsetSeconds());
 }
 
-LocalTime DeviceClock::now() { return toLocalTime(nowPoint()); }
+LocalTime DeviceClock::now() { return toLocalTimeWithFold(nowPoint()); }
+
+platform::Instant DeviceClock::currentInstant() { return std::chrono::floor<std::chrono::seconds>(nowPoint()); }
+
+LocalTime DeviceClock::localTimeAt(platform::Instant instant) { return toLocalTimeWithFold(instant); }
+
+std::optional<platform::Instant> DeviceClock::instantOf(const LocalTime& time) {
+    auto instant = fromLocalTime(time);
+    if (!instant)
+        return std::nullopt;
+    return std::chrono::floor<std::chrono::seconds>(*instant);
+}
+
+bool DeviceClock::requestChangeNotifications(platform::Hwnd window) { return watcher_ && watcher_(window); }
+
+void DeviceClock::markChange() {
+    if (changeMark_.empty())
+        return;
+    // Written beside and renamed into place: a watcher sees one change per setting.
+    const std::filesystem::path beside = changeMark_.string() + ".new";
+    if (std::FILE* file = std::fopen(beside.c_str(), "w")) {
+        std::fprintf(file, "%lld\n", static_cast<long long>(offsetSeconds()));
+        std::fclose(file);
+        std::error_code ignored;
+        std::filesystem::rename(beside, changeMark_, ignored);
+    }
+}
 
 std::uint32_t DeviceClock::tickCount() {
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -141,16 +189,21 @@ bool DeviceClock::setLocalTime(const LocalTime& time) {
     return true;
 }
 
-void DeviceClock::moveTo(system_clock::time_point instant) {
+void DeviceClock::moveTo(system_clock::time_point instant, Move move) {
     // Whole seconds against the host's current whole second, so the device reads exactly the time set.
     std::int64_t offset = system_clock::to_time_t(instant) - system_clock::to_time_t(system_clock::now());
     state_.set(offsetName, std::to_string(offset));
+    if (move == Move::Set)
+        markChange();
 }
 
 void DeviceClock::advance(std::chrono::seconds amount) {
     state_.set(offsetName, std::to_string(offsetSeconds() + amount.count()));
 }
 
-void DeviceClock::reset() { state_.set(offsetName, "0"); }
+void DeviceClock::reset() {
+    state_.set(offsetName, "0");
+    markChange();
+}
 
 }  // namespace cwx::device

@@ -18,6 +18,8 @@ struct DeviceLayout {
     [[nodiscard]] std::filesystem::path log() const { return state() / "log.jsonl"; }
     [[nodiscard]] std::filesystem::path protectionKey() const { return state() / "protection.key"; }
     [[nodiscard]] std::filesystem::path calendar() const { return state() / "calendar.ics"; }  // the appointment store
+    // Rewritten whenever the device clock is set or its time zone changes (ClockWatch).
+    [[nodiscard]] std::filesystem::path clockMark() const { return state() / "clock.changed"; }
     [[nodiscard]] std::filesystem::path setupLock() const { return state() / "setup.lock"; }
     // The files of the named locks (DeviceLocks.h).
     [[nodiscard]] std::filesystem::path locks() const { return state() / "locks"; }

@@ -184,6 +184,10 @@ std::optional<DeviceProfile> readProfileFile(const fs::path& file, std::string* 
     return profile;
 }
 
+bool writeProfileFile(const fs::path& file, const DeviceProfile& profile) {
+    return writeFileAtomically(file, formatProfile(profile));
+}
+
 bool isDeviceSetUp(const fs::path& root) {
     std::error_code error;
     return fs::is_regular_file(DeviceLayout{root}.profile(), error);

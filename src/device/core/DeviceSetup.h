@@ -32,6 +32,9 @@ enum class SetupResult { Created, AlreadySetUp, Failed };
 // given, when it cannot be read or is not a profile.
 [[nodiscard]] std::optional<DeviceProfile> readProfileFile(const std::filesystem::path& file, std::string* why = nullptr);
 
+// Replaces the profile file with this profile (written beside it and renamed into place).
+[[nodiscard]] bool writeProfileFile(const std::filesystem::path& file, const DeviceProfile& profile);
+
 // true when the device at root has been set up.
 [[nodiscard]] bool isDeviceSetUp(const std::filesystem::path& root);
 
