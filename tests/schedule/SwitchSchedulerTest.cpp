@@ -421,6 +421,43 @@ TEST_F(CalendarSwitchingTest, TheFirstMatchingEntryOfTheModeWins) {
     EXPECT_TRUE(applied().empty());
 }
 
+TEST_F(CalendarSwitchingTest, OfSeveralAppointmentsStartingInTheMinuteTheFirstARuleMatchesDecides) {
+    // Mode 1 leads Work to mode 3 and Gym to mode 6; the appointments are examined in the
+    // calendar's order, each consulted in turn.
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> categories;  // in examination order
+        std::vector<int> applied;
+    };
+    const std::vector<Case> cases{
+        {"a reminder before the meeting", {L"Personal", L"Work"}, {3}},
+        {"the meeting before a reminder", {L"Work", L"Personal"}, {3}},
+        {"two that match: the first examined", {L"Personal", L"Gym", L"Work"}, {6}},
+        {"none that matches", {L"Personal", L"Private"}, {}},
+    };
+    mode(1, L"", L"3:2:Work/6:2:Gym/");
+    for (const auto& c : cases) {
+        setState(L"1", L"1", L"-1");
+        test.calendar.appointments.clear();
+        for (const auto& categories : c.categories)
+            appointment(local(2024, 1, 15, 9, 0), local(2024, 1, 15, 9, 30), 2, categories);
+        wakeAt(local(2024, 1, 15, 9, 0, 5));
+        EXPECT_EQ(applied(), c.applied) << c.what;
+    }
+}
+
+TEST_F(CalendarSwitchingTest, OfSeveralAppointmentsEndingInTheMinuteOneThatARuleMatchesLeadsBack) {
+    // Mode 3 came from a Work appointment; a Personal one ends in the same minute, examined first.
+    mode(1, L"", L"3:2:Work/");
+    setState(L"3", L"8", L"1");
+    test.calendar.appointments.clear();
+    appointment(local(2024, 1, 15, 8, 0), local(2024, 1, 15, 10, 0), 2, L"Personal");
+    appointment(local(2024, 1, 15, 9, 0), local(2024, 1, 15, 10, 0), 2, L"Work");
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    EXPECT_EQ(applied(), std::vector<int>{1});
+    EXPECT_EQ(state(), L"1 1 1");
+}
+
 TEST_F(CalendarSwitchingTest, AStartDuringAnotherAppointmentIsNotActedOn) {
     test.calendar.appointments.clear();
     appointment(local(2024, 1, 15, 8, 0), local(2024, 1, 15, 12, 0), 0);

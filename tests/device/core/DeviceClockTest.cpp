@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 #include "TempFolder.h"
 #include "device/assembly/Device.h"
 
@@ -34,6 +39,64 @@ TEST(DeviceClock, SetAndAdvanceAreSharedByEveryProcess) {
     first->clock().reset();
     auto host = toLocalTime(std::chrono::system_clock::now());
     EXPECT_EQ(second->clock().now().year, host.year);
+}
+
+// Sets TZ for the test's lifetime.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        if (const char* old = std::getenv("TZ"))
+            saved_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneScope() {
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+std::chrono::system_clock::time_point utc(std::int64_t seconds) {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+}
+
+TEST(DeviceClockZones, ATimeOfTheRepeatedHourNamesEachPassByItsFold) {
+    struct Case {
+        const char* zone;
+        std::int64_t firstPass;  // the instant of the repeated time's first pass; the second is an hour later
+        const char* local;
+    };
+    // 2026-10-25 02:50 in Berlin (00:50 and 01:50 UTC); 2026-11-01 01:50 in New York (05:50 and 06:50 UTC).
+    for (const Case c : {Case{"Europe/Berlin", 1792889400, "2026-10-25 02:50:00"},
+                         Case{"America/New_York", 1793512200, "2026-11-01 01:50:00"}}) {
+        ZoneScope zone(c.zone);
+        const auto first = toLocalTimeWithFold(utc(c.firstPass));
+        const auto second = toLocalTimeWithFold(utc(c.firstPass + 3600));
+        EXPECT_EQ(formatLocalTime(first), c.local) << c.zone;
+        EXPECT_EQ(formatLocalTime(second), c.local) << c.zone;
+        EXPECT_EQ(first.fold, 0) << c.zone;
+        EXPECT_EQ(second.fold, 1) << c.zone;
+        EXPECT_EQ(fromLocalTime(first), utc(c.firstPass)) << c.zone;
+        EXPECT_EQ(fromLocalTime(second), utc(c.firstPass + 3600)) << c.zone;
+        // An hour earlier and later the clock shows each time once: fold 0, whatever is asked.
+        auto before = toLocalTimeWithFold(utc(c.firstPass - 3600));
+        EXPECT_EQ(before.fold, 0) << c.zone;
+        before.fold = 1;
+        EXPECT_EQ(fromLocalTime(before), utc(c.firstPass - 3600)) << c.zone;
+        EXPECT_EQ(toLocalTimeWithFold(utc(c.firstPass + 7200)).fold, 0) << c.zone;
+    }
+}
+
+TEST(DeviceClockZones, ASkippedTimeNamesTheFirstInstantAfterTheGap) {
+    ZoneScope zone("Europe/Berlin");
+    // 2026-03-29 02:30 does not occur; 03:00 CEST is 01:00 UTC.
+    EXPECT_EQ(fromLocalTime(*parseLocalTime("2026-03-29 02:30")), utc(1774746000));
 }
 
 }  // namespace
