@@ -29,7 +29,7 @@ _cwxdevice() {
     case $command in
         init)      COMPREPLY=($(compgen -W "--profile --force --repair --help" -- "$cur")) ;;
         reg)       [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "get set delete dump --json --help" -- "$cur")) ;;
-        time)      [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "set advance --help" -- "$cur")) ;;
+        time)      [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "set advance reset zone --help" -- "$cur")) ;;
         log)       COMPREPLY=($(compgen -W "--event --program --help" -- "$cur")) ;;
         windows)   COMPREPLY=($(compgen -W "--json --help" -- "$cur")) ;;
         state)     COMPREPLY=($(compgen -W "--json --help" -- "$cur")) ;;
