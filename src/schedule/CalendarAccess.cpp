@@ -14,7 +14,7 @@ namespace {
 using platform::LocalTime;
 
 // The buffers of the categories text and of one category piece hold no more.
-constexpr std::size_t kCategoriesLength = 59;
+constexpr std::size_t kCategoriesLength = CalendarAccess::kCategoriesLength;
 constexpr std::size_t kCategoryPieceLength = 149;
 
 std::wstring upcomingRestriction(long day) {
@@ -26,17 +26,29 @@ std::wstring startingFromRestriction(std::wstring_view shortDate) {
     return L"[Start] >=\"" + std::wstring(shortDate) + L"\"";
 }
 
+// One piece of a categories text, cut to what a rule can match.
+struct CategoryPiece {
+    std::wstring text;
+    CutShort cut = CutShort::No;
+};
+
 // The pieces of a categories text: split at each "," with the one character after the comma
-// (the blank of ", ") dropped.
-std::vector<std::wstring> categoryPieces(std::wstring_view categories) {
-    std::vector<std::wstring> pieces;
-    while (true) {
-        auto comma = categories.find(L',');
-        pieces.emplace_back(categories.substr(0, std::min(comma, kCategoryPieceLength)));
+// (the blank of ", ") dropped, each cut where the characters a wake-up compares end; a piece
+// that begins beyond them is no piece.
+std::vector<CategoryPiece> categoryPieces(std::wstring_view categories) {
+    std::vector<CategoryPiece> pieces;
+    std::size_t offset = 0;
+    while (offset < kCategoriesLength) {
+        const std::wstring_view rest = categories.substr(std::min(offset, categories.size()));
+        const auto comma = rest.find(L',');
+        const std::wstring_view piece = rest.substr(0, std::min(comma, kCategoryPieceLength));
+        const std::size_t compared = std::min(piece.size(), kCategoriesLength - offset);
+        pieces.push_back({std::wstring(piece.substr(0, compared)), compared < piece.size() ? CutShort::Yes : CutShort::No});
         if (comma == std::wstring_view::npos)
-            return pieces;
-        categories.remove_prefix(std::min(comma + 2, categories.size()));
+            break;
+        offset += std::min(comma + 2, rest.size());
     }
+    return pieces;
 }
 
 }  // namespace
@@ -54,8 +66,8 @@ void CalendarAccess::fillCategoryList(CategoryList& list) {
         if (appointment.categories.empty())
             return true;
         for (auto& piece : categoryPieces(appointment.categories)) {
-            if (!list.findPrefix(piece))
-                list.add(std::move(piece));
+            if (!list.findPrefix(piece.text))
+                list.add(std::move(piece.text), piece.cut);
         }
         return true;
     });

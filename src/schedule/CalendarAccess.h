@@ -40,8 +40,13 @@ public:
 
     // Adds the empty entry (any category), then every category of the appointments starting
     // this year or later that no entry begins with yet (letter case ignored). Pieces of a
-    // categories text are separated by ", " and cut to 149 characters.
+    // categories text are separated by ", ". Only what a rule can match is offered: a wake-up
+    // compares the first 59 characters of an appointment's categories, so a piece is cut where
+    // those end (marked as cut short), and one that begins beyond them is left out.
     void fillCategoryList(CategoryList& list);
+
+    // The characters of an appointment's categories text that a wake-up compares.
+    static constexpr std::size_t kCategoriesLength = 59;
 
     // The first appointment, by ascending start, whose start (or, unless startsOnly, end) has
     // not passed: its start (kind Start) or end (kind End). Appointments whose start is not

@@ -6,7 +6,11 @@
 
 namespace cwx {
 
-void CategoryList::add(std::wstring entry) { entries_.push_back(std::move(entry)); }
+void CategoryList::add(std::wstring entry, CutShort cut) {
+    if (cut == CutShort::Yes)
+        cut_.push_back(entry);
+    entries_.push_back(std::move(entry));
+}
 
 std::optional<std::size_t> CategoryList::findPrefix(std::wstring_view prefix) const {
     const std::wstring wanted = lowerCase(prefix);

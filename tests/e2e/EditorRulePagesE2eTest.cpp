@@ -130,5 +130,34 @@ TEST_F(RulePagesE2e, ACalendarRuleForWorkSwitchesToANewModeDuringTheAppointment)
     EXPECT_EQ(device.logLinesWith({"\"cause\":\"appointment end\"", "\"due\":\"2026-12-21 11:00\""}).size(), 1u);
 }
 
+// A category longer than a rule compares is offered as far as it can match, and the page says
+// that it is cut; the rule made with it then switches at the appointment.
+TEST_F(RulePagesE2e, ALongCategoryIsOfferedCutToWhatARuleMatchesAndThePageSaysSo) {
+    const std::string longCategory = "Quarterly planning with the regional sales teams of the north and the south";
+    ASSERT_GT(longCategory.size(), 59u);
+    device.tool({"calendar", "add", "--start", "2026-12-21 10:00", "--end", "2026-12-21 11:00", "--busy", "busy",
+                 "--category", longCategory, "--summary", "Planning"});
+    openTools();
+    tap("Configure");
+    showCategory("Calendar");
+    const std::string modes = at(15, 80, 65), categories = at(160, 80, 65), list = at(15, 105, 190),
+                      plus = at(207, 140, 22);
+    const std::string offered = longCategory.substr(0, 59);
+    EXPECT_EQ(control(categories)["items"], json::array({"", offered}));
+
+    choose(modes, "Loud");
+    choose(categories, offered);
+    tap(plus);
+    EXPECT_EQ(firstText(), "This category is longer than a rule can compare: only its beginning is kept");
+    tap("Yes");
+    EXPECT_EQ(rows(list), json::array({json::array({"Loud", "", offered})}));
+    tap("Save");
+    EXPECT_EQ(tagValue(modeFile(1), "Calendar Rule"), "4:-1:" + offered + "/");
+    quitEditorAndTools();
+
+    device.tool({"time", "advance", "70"});  // 10:05: the appointment began
+    EXPECT_EQ(global("DefaultMode"), "4") << device.tool({"time"});
+}
+
 }  // namespace
 }  // namespace cwx::e2e

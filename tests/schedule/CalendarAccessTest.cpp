@@ -125,7 +125,25 @@ TEST_F(CalendarAccessTest, CategoryListStartsEmptyAndAddsEachNewPieceOfThisYears
     EXPECT_EQ(test.log.calls, std::vector<std::string>{"findAppointments '[Start] >=\"1/1/2024\"' 0"});
     // "Gym,Work": the character after the comma goes with it, as the blank of ", " does.
     EXPECT_EQ(list.entries(), (std::vector<std::wstring>{L"", L"Business", L"Personal", L"Holiday", L"Gym", L"ork",
-                                                         std::wstring(149, L'x')}));
+                                                         std::wstring(59, L'x')}));
+}
+
+TEST_F(CalendarAccessTest, CategoryListOffersOnlyWhatTheFirst59CharactersOfTheCategoriesHold) {
+    test.clock.time = local(2024, 6, 15, 9, 30);
+    const std::wstring longCategory(70, L'L');
+    // "Short, " is 7 characters: 52 of the long category are compared, "Tail" lies beyond.
+    add(local(2024, 1, 2, 9, 0), local(2024, 1, 2, 10, 0), 2, L"Short, " + longCategory + L", Tail");
+    add(local(2024, 1, 3, 9, 0), local(2024, 1, 3, 10, 0), 2, std::wstring(57, L'a') + L", Bcd");
+    CategoryList list;
+    access.fillCategoryList(list);
+    EXPECT_EQ(list.entries(),
+              (std::vector<std::wstring>{L"", L"Short", std::wstring(52, L'L'), std::wstring(57, L'a')}));
+    EXPECT_EQ(list.cutEntries(), std::vector<std::wstring>{std::wstring(52, L'L')});
+
+    // What is offered matches the appointment it came from at its start.
+    test.clock.time = local(2024, 1, 2, 9, 0, 5);
+    ASSERT_TRUE(wakeUpSearch());
+    EXPECT_NE(categories.find(list.entries()[2]), std::wstring::npos);
 }
 
 TEST_F(CalendarAccessTest, CategoryListOfAnUnreadableCalendarHoldsTheEmptyEntry) {

@@ -62,6 +62,7 @@ void CalendarPage::fill(const LanguageFile& language) {
     CalendarAccess(platform.calendar, platform.clock).fillCategoryList(categories);
     for (const auto& category : categories.entries())
         ui().comboAddString(categoryList_, category);
+    cutCategories_ = categories.cutEntries();
 }
 
 void CalendarPage::load(int) {
@@ -110,13 +111,15 @@ bool CalendarPage::command(platform::Hwnd sender, std::uint32_t) {
 void CalendarPage::addRule() {
     const std::wstring mode = selectedText(modeList_);
     const std::wstring status = selectedText(statusList_);
-    const std::wstring category =
-        ui().comboSelection(categoryList_) >= 0 ? selectedText(categoryList_) : ui().text(categoryList_);
+    const bool listed = ui().comboSelection(categoryList_) >= 0;
+    const std::wstring category = listed ? selectedText(categoryList_) : ui().text(categoryList_);
     // "/" would end the rule inside its category and ">" the whole value in the mode file.
     if (category.find_first_of(L"/>") != std::wstring::npos) {
         QuestionDialog(host_.context()).ask(badCategoryMessage, L"Yes", L"");
         return;
     }
+    if (listed && std::find(cutCategories_.begin(), cutCategories_.end(), category) != cutCategories_.end())
+        QuestionDialog(host_.context()).ask(cutCategoryMessage, L"Yes", L"");
     host_.markChanged();
     ui().listInsertRow(rules_, 0, mode);
     ui().listSetCell(rules_, 0, 1, status);

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "ui/editor/RuleListPage.h"
 
@@ -22,6 +23,9 @@ public:
     // The longest category typed into the field.
     static constexpr int maxCategory = 48;
     static constexpr std::wstring_view badCategoryMessage = L"A category cannot hold the characters / and >";
+    // Told when a rule is added with a category of the list that was cut short.
+    static constexpr std::wstring_view cutCategoryMessage =
+        L"This category is longer than a rule can compare: only its beginning is kept";
 
 private:
     void addRule();
@@ -34,6 +38,8 @@ private:
     // The mode number stored for a mode text; 0 when it names no listed mode.
     [[nodiscard]] int modeNumberOf(std::wstring_view label);
 
+    // The categories of the list that were cut short (CategoryList::cutEntries).
+    std::vector<std::wstring> cutCategories_;
     platform::Hwnd modeList_ = 0;
     platform::Hwnd statusList_ = 0;
     platform::Hwnd categoryList_ = 0;
