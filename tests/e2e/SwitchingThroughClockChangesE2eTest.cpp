@@ -112,6 +112,51 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// An appointment across the autumn change, given in UTC.
+
+struct AcrossTheChangeCase {
+    const char* name;
+    const char* startUtc;  // on 2026-10-25, when Berlin goes from 03:00 summer time to 02:00
+    const char* endUtc;
+    const char* start;  // Berlin's clock then
+    const char* end;
+};
+
+class AcrossTheChangeE2e : public ClockE2e, public ::testing::WithParamInterface<AcrossTheChangeCase> {};
+
+TEST_P(AcrossTheChangeE2e, SwitchesAtItsStartInSummerTimeAndBackAtItsEndInWinterTime) {
+    const auto& c = GetParam();
+    setUpDevice("Europe/Berlin", "2026-10-25 01:30");
+    device.setFileKeys(mode(1), {{"Calendar Rule", "3:2:/"}});
+    ASSERT_EQ(device.run("CWXTools", {"SetMode", "1"}).exitCode, 0);
+    importCalendar(std::string("BEGIN:VEVENT\r\nUID:call\r\nDTSTAMP:20261001T000000Z\r\nDTSTART:") + c.startUtc +
+                   "\r\nDTEND:" + c.endUtc + "\r\nSUMMARY:Call\r\nEND:VEVENT\r\n");
+    EXPECT_NE(device.tool({"calendar", "list", "--from", "2026-10-25"})
+                  .find(std::string("2026-10-25 ") + c.start + "\t2026-10-25 " + c.end + " (second pass)\t"),
+              std::string::npos)
+        << device.tool({"calendar", "list", "--from", "2026-10-25"});
+    ASSERT_EQ(device.run("CWXTools", {"ReSchedule"}).exitCode, 0);
+    const std::string plan = device.tool({"plan", "--days", "1"});
+    EXPECT_EQ(countLinesWith(plan, "\t3\t"), 1u) << plan;
+    EXPECT_EQ(countLinesWith(plan, "\t1\t"), 1u) << plan;
+
+    // Summer time until 03:00, then the hour again in winter time: 150 minutes reach 03:00 winter time.
+    const std::string walk = device.tool({"time", "advance", "150"});
+    EXPECT_EQ(countLinesWith(walk, "started "), 2u) << walk;
+    EXPECT_NE(walk.find(std::string("at 2026-10-25 ") + c.end + ":05 (second pass)"), std::string::npos) << walk;
+    EXPECT_EQ(device.logLinesWith({"\"cause\":\"appointment start\"", "\"mode\":\"3\""}).size(), 1u);
+    EXPECT_EQ(device.logLinesWith({"\"cause\":\"appointment end\"", "\"mode\":\"1\""}).size(), 1u);
+    EXPECT_EQ(state(), "1 1 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Appointments, AcrossTheChangeE2e,
+    ::testing::Values(AcrossTheChangeCase{"EndingBeforeItsLocalStart", "20261025T005000Z", "20261025T011000Z", "02:50",
+                                          "02:10"},
+                      AcrossTheChangeCase{"EndingAtItsLocalStartAnHourLater", "20261025T003000Z", "20261025T013000Z",
+                                          "02:30", "02:30"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The clock set back or forward, or a new time zone, while the watcher runs.
 
 class ClockWatcherE2e : public ClockE2e {

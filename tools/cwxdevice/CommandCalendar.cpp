@@ -33,7 +33,10 @@ std::optional<int> busyStatusNamed(std::string_view word) {
     return std::nullopt;
 }
 
-std::string minuteText(const LocalTime& time) { return device::formatLocalTime(time).substr(0, 16); }
+// The second pass of a time the clock shows twice is marked as such.
+std::string minuteText(const LocalTime& time) {
+    return device::formatLocalTime(time).substr(0, 16) + (time.fold == 1 ? " (second pass)" : "");
+}
 
 // A field of a list line: backslash, line breaks, tabs and other control characters escaped as
 // `reg` escapes text (\\ \n \r \t \xNN), so each occurrence stays one line of tab-separated fields.

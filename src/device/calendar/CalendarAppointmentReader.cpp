@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMagic[] = "cwx calendar appointments 2\n";
+constexpr char kMagic[] = "cwx calendar appointments 3\n";
 // A kept file larger than this is neither read nor written.
 constexpr std::uintmax_t kMaxBytes = 256u * 1024 * 1024;
 // Appointments are read this much beyond the searched span, so that the searches of the
@@ -338,7 +338,8 @@ CalendarReading readingOf(const std::vector<const AppointmentReading*>& readings
         const AppointmentReading& appointment = *readings[occurrence.appointment];
         if (texts.first == kUnplaced)
             texts = {place(appointment.categories), place(appointment.summary)};
-        const Record record{occurrence.begin, occurrence.end, appointment.busyStatus, texts.first, texts.second};
+        const Record record{occurrence.begin, occurrence.end, appointment.busyStatus, texts.first, texts.second,
+                            occurrence.folds};
         std::memcpy(reading.storage.get() + i * sizeof record, static_cast<const void*>(&record), sizeof record);
     }
     return reading;

@@ -102,14 +102,20 @@ std::int64_t minuteOf(std::int64_t seconds) {
     return seconds - (rest < 0 ? rest + 60 : rest);
 }
 
-// Local start and end of a slot, in civil seconds cut to whole minutes.
-std::pair<std::int64_t, std::int64_t> localSpan(const Slot& slot) {
+// Local start and end of a slot, in civil seconds cut to whole minutes, and their folds.
+struct LocalSpan {
+    std::int64_t begin = 0, end = 0;
+    std::int32_t folds = 0;
+};
+LocalSpan localSpan(const Slot& slot) {
     if (hasZone(slot.start)) {
-        std::int64_t begin = instant(slot.start);
-        return {minuteOf(localFromInstant(begin)), minuteOf(localFromInstant(begin + slot.length))};
+        const std::int64_t begin = instant(slot.start);
+        const std::int64_t end = begin + slot.length;
+        const std::int32_t folds = (isSecondPass(begin) ? kFoldBegin : 0) | (isSecondPass(end) ? kFoldEnd : 0);
+        return {minuteOf(localFromInstant(begin)), minuteOf(localFromInstant(end)), folds};
     }
     std::int64_t begin = wallSeconds(slot.start);
-    return {minuteOf(begin), minuteOf(begin + slot.length)};
+    return {minuteOf(begin), minuteOf(begin + slot.length), 0};
 }
 
 int busyStatusOf(icalcomponent* event) {
@@ -483,12 +489,12 @@ void readOccurrences(AppointmentReading& reading, icalcomponent* event, icalcomp
     const char* text = icalcomponent_get_summary(event);
     reading.summary = text ? text : "";
     for (const Slot& slot : slots) {
-        auto [begin, end] = localSpan(slot);
+        auto [begin, end, folds] = localSpan(slot);
         // Only what starts in the span or is under way at its beginning is kept: the rest is
         // never asked for. (A local end can lie before the local start where the clocks go back.)
         if ((begin < from && end < from) || begin >= to)
             continue;
-        reading.occurrences.push_back({begin, end, markOf(slot.start)});
+        reading.occurrences.push_back({begin, end, markOf(slot.start), folds});
     }
 }
 
@@ -545,9 +551,9 @@ std::optional<AppointmentReading> readPlainAppointment(const PlainAppointment& p
         rest.remove_prefix(std::min(comma + 1, rest.size()));
     }
     reading.summary = std::string(plain.summary);
-    auto [begin, end] = localSpan(slot);
+    auto [begin, end, folds] = localSpan(slot);
     if (!((begin < from && end < from) || begin >= to))
-        reading.occurrences.push_back({begin, end, markOf(slot.start)});
+        reading.occurrences.push_back({begin, end, markOf(slot.start), folds});
     return reading;
 }
 
@@ -608,7 +614,7 @@ std::vector<CombinedOccurrence> combineAppointments(const std::vector<const Appo
                     return replacesOccurrence(id, occurrence.start);
                 }))
                 continue;
-            out.push_back({occurrence.begin, occurrence.end, std::uint32_t(i)});
+            out.push_back({occurrence.begin, occurrence.end, std::uint32_t(i), 0, std::uint32_t(occurrence.folds)});
         }
     }
     return out;
@@ -678,9 +684,11 @@ std::vector<CalendarOccurrence> expandAppointments(icalcomponent* root, std::int
         auto& wide = texts[occurrence.appointment];
         if (!wide)
             wide.emplace(fromUtf8(reading.categories), fromUtf8(reading.summary));
-        out.push_back({platform::Appointment{fromCivilSeconds(occurrence.begin), fromCivilSeconds(occurrence.end),
-                                             reading.busyStatus, wide->first},
-                       wide->second});
+        platform::LocalTime start = fromCivilSeconds(occurrence.begin);
+        platform::LocalTime end = fromCivilSeconds(occurrence.end);
+        start.fold = (occurrence.folds & kFoldBegin) != 0 ? 1 : 0;
+        end.fold = (occurrence.folds & kFoldEnd) != 0 ? 1 : 0;
+        out.push_back({platform::Appointment{start, end, reading.busyStatus, wide->first}, wide->second});
     }
     return out;
 }

@@ -21,6 +21,12 @@ struct PlainAppointment;
                                                                  std::int64_t to, Recurrences recurrences,
                                                                  Span span, CalendarNotes* notes);
 
+// Bits of an occurrence's folds: its begin, or its end, is the second pass of a local time the
+// clock shows twice (the hour repeated when the clocks go back), as a time given in UTC or in a
+// zone can be; its civil seconds alone would name the first.
+inline constexpr std::uint32_t kFoldBegin = 1;
+inline constexpr std::uint32_t kFoldEnd = 2;
+
 // An appointment's time as an occurrence or a RECURRENCE-ID names it: its civil second of device
 // local time, and its day as written, all-day or not.
 struct OccurrenceMark {
@@ -50,8 +56,10 @@ struct AppointmentReading {
     struct Occurrence {
         std::int64_t begin = 0, end = 0;  // civil seconds of device local time, whole minutes
         OccurrenceMark start;             // for matching the RECURRENCE-IDs of other VEVENTs
+        std::int32_t folds = 0;           // kFoldBegin, kFoldEnd: which is a second pass
+        std::int32_t unused = 0;          // keeps the record free of padding bytes
     };
-    static_assert(sizeof(Occurrence) == 40, "kept as raw records");
+    static_assert(sizeof(Occurrence) == 48, "kept as raw records");
     bool read = false;  // occurrences read (false when it has no start, or is not expanded)
     std::vector<Occurrence> occurrences;
     std::int64_t steps = 0;          // rule steps taken
@@ -101,6 +109,7 @@ struct CombinedOccurrence {
     std::int64_t begin = 0, end = 0;
     std::uint32_t appointment = 0;
     std::uint32_t order = 0;  // its place before sorting (set by sortByStart)
+    std::uint32_t folds = 0;  // kFoldBegin, kFoldEnd
 };
 // The occurrences of readings in file order over [from, to) as `span` says, unsorted: those of
 // the latest copies whose occurrences were read, less the occurrences that overrides replace.

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "device/calendar/CalendarCacheFile.h"
+#include "device/calendar/CalendarExpansion.h"
 #include "device/core/CivilTime.h"
 #include "device/core/DeviceText.h"
 
@@ -18,7 +19,7 @@ namespace cwx::device {
 
 namespace {
 
-constexpr char kMagic[] = "cwx calendar reading 4\n";
+constexpr char kMagic[] = "cwx calendar reading 5\n";
 // A kept reading larger than this is not read (a year of a very busy calendar is a few MB).
 constexpr std::uintmax_t kMaxBytes = 256u * 1024 * 1024;
 static_assert(std::is_trivially_copyable_v<CalendarReading::Occurrence>);
@@ -40,8 +41,12 @@ void CalendarReading::visit(std::int64_t searchFrom, std::int64_t searchTo, Span
             span == Span::Starting ? occurrence.startSeconds >= searchFrom : occurrence.endSeconds >= searchFrom;
         if (!inSpan || occurrence.startSeconds >= searchTo)
             continue;
-        if (!visit({fromCivilSeconds(occurrence.startSeconds), fromCivilSeconds(occurrence.endSeconds),
-                    occurrence.busyStatus, fromUtf8(texts[occurrence.categories]), fromUtf8(texts[occurrence.summary])}))
+        platform::LocalTime start = fromCivilSeconds(occurrence.startSeconds);
+        platform::LocalTime end = fromCivilSeconds(occurrence.endSeconds);
+        start.fold = (occurrence.folds & kFoldBegin) != 0 ? 1 : 0;
+        end.fold = (occurrence.folds & kFoldEnd) != 0 ? 1 : 0;
+        if (!visit({start, end, occurrence.busyStatus, fromUtf8(texts[occurrence.categories]),
+                    fromUtf8(texts[occurrence.summary])}))
             return;
     }
 }
@@ -82,9 +87,11 @@ CalendarReading makeCalendarReading(std::string version, Recurrences recurrences
     reading.count = occurrences.size();
     for (std::size_t i = 0; i < occurrences.size(); ++i) {
         const auto& appointment = occurrences[i].appointment;
+        const std::uint32_t folds =
+            (appointment.start.fold == 1 ? kFoldBegin : 0) | (appointment.end.fold == 1 ? kFoldEnd : 0);
         const CalendarReading::Occurrence record{civilSeconds(appointment.start), civilSeconds(appointment.end),
                                                  appointment.busyStatus, place(appointment.categories),
-                                                 place(occurrences[i].summary)};
+                                                 place(occurrences[i].summary), folds};
         std::memcpy(reading.storage.get() + i * sizeof record, static_cast<const void*>(&record), sizeof record);
     }
     return reading;

@@ -28,7 +28,7 @@ struct CalendarReading {
         std::int32_t busyStatus = 0;
         std::uint32_t categories = 0;  // places in texts
         std::uint32_t summary = 0;
-        std::uint32_t unused = 0;  // keeps the record free of padding bytes
+        std::uint32_t folds = 0;  // kFoldBegin, kFoldEnd (CalendarExpansion.h)
     };
     std::string version;  // which file version it was read from (device, inode, size, time)
     Recurrences recurrences = Recurrences::Expand;

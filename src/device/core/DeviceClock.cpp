@@ -40,11 +40,20 @@ std::int64_t utcOffsetAt(std::time_t instant) {
 
 }  // namespace
 
+bool isSecondPass(std::int64_t instant) {
+    const auto now = static_cast<std::time_t>(instant);
+    const std::int64_t offset = utcOffsetAt(now);
+    const std::int64_t dayBefore = utcOffsetAt(now - 86400);
+    if (dayBefore <= offset)
+        return false;
+    // The clocks went back within the day: the same local time under the earlier offset came
+    // first when that offset was still in force then.
+    return utcOffsetAt(static_cast<std::time_t>(instant - (dayBefore - offset))) == dayBefore;
+}
+
 LocalTime toLocalTimeWithFold(system_clock::time_point instant) {
     LocalTime time = toLocalTime(instant);
-    const auto first = fromLocalTime(time);
-    if (first && *first < std::chrono::floor<std::chrono::seconds>(instant))
-        time.fold = 1;
+    time.fold = isSecondPass(system_clock::to_time_t(instant)) ? 1 : 0;
     return time;
 }
 

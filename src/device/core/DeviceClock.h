@@ -71,6 +71,9 @@ inline constexpr platform::LocalTime kLastClockTime{2261, 12, 31, 23, 59, 59, 2}
 // Local time of an instant with its fold: 1 when the clock showed the same time before (the
 // second pass of an hour repeated when the clocks go back).
 [[nodiscard]] platform::LocalTime toLocalTimeWithFold(std::chrono::system_clock::time_point instant);
+// Whether the device's clock showed the local time of the instant (seconds since 1970 UTC)
+// before: its fold. A zone changes its offset at most once a day.
+[[nodiscard]] bool isSecondPass(std::int64_t instant);
 // The instant of a local time. Where the clocks go forward, a time in the skipped hour gives
 // the first instant after it (02:30 gives the instant the clock reads 03:00); where they go
 // back, a time of the repeated hour gives its first occurrence, or its second with fold 1.
