@@ -696,6 +696,33 @@ TEST_F(SwitchSchedulerTest, AWakeUpOnTimeOrWithoutAnArmedMinuteOnlyLooksAtItsMin
     }
 }
 
+// Clock changes.
+
+TEST_F(SwitchSchedulerTest, AClockSetBackArmsTheRulesItBringsBack) {
+    mode(1, L"1234567:09:00/");
+    mode(2, L"1234567:10:00/");
+    wakeAt(local(2024, 1, 15, 10, 0, 5));
+    ASSERT_EQ(armed(), "2024-01-16 Tue 09:00:05");
+    at(local(2024, 1, 15, 8, 30, 0));
+    scheduler.followClockChange();
+    EXPECT_EQ(armed(), "2024-01-15 Mon 09:00:05");
+    EXPECT_TRUE(applied().empty());
+}
+
+TEST_F(SwitchSchedulerTest, AClockSetForwardPastTheArmedMinuteHandlesTheWakeUpAtOnce) {
+    mode(1, L"1234567:09:00/");
+    mode(4, L"1234567:09:30/");
+    at(local(2024, 1, 15, 8, 55, 0));
+    scheduler.armNextWakeUp();
+    ASSERT_EQ(armed(), "2024-01-15 Mon 09:00:05");
+    at(local(2024, 1, 15, 9, 40, 0));
+    scheduler.followClockChange();
+    EXPECT_EQ(applied(), std::vector<int>{4});
+    ASSERT_EQ(notes().size(), 2u);
+    EXPECT_TRUE(notes()[1].starts_with("switch.automatic cause=time rule due=2024-01-15 09:30 mode=4")) << notes()[1];
+    EXPECT_EQ(armed(), "2024-01-16 Tue 09:00:05");
+}
+
 // Why the phone switched.
 
 TEST_F(CalendarSwitchingTest, EverySwitchIsNotedWithItsCause) {

@@ -188,6 +188,29 @@ TEST_F(PhoneWatcherTest, A1578TurnsTheReactionOnEvenWhenTheStoreWasNotWatchedAtS
     EXPECT_TRUE(test.log.starting("requestChangeNotifications").empty()) << "notifications are asked for only at start";
 }
 
+TEST_F(PhoneWatcherTest, EveryWatcherFollowsTheClockAndHandsItsChangesOn) {
+    for (const auto& [watchCalendar, watchPhone] : {std::pair{"1", "0"}, std::pair{"0", "1"}}) {
+        SCOPED_TRACE(std::string(watchCalendar) + "/" + watchPhone);
+        writeGlobal(watchCalendar, watchPhone);
+        test.clock.changeWindows.clear();
+        int clockChanges = 0;
+        rearms = 0;
+        watcher = std::make_unique<PhoneWatcher>(test.platform, settings, [this] { ++rearms; },
+                                                 [&clockChanges] { ++clockChanges; });
+        watcher->run();
+        EXPECT_EQ(test.clock.changeWindows, std::vector<Hwnd>{watcher->window()});
+        send(WM_TIMECHANGE);
+        send(WM_TIMECHANGE);
+        EXPECT_EQ(clockChanges, 2);
+        EXPECT_EQ(rearms, 0);
+        watcher.reset();
+    }
+    // Without its own reaction, a clock change arms the next switch.
+    start();
+    send(WM_TIMECHANGE);
+    EXPECT_EQ(rearms, 1);
+}
+
 TEST_F(PhoneWatcherTest, OtherMessagesChangeNothing) {
     start();
     test.log.clear();
