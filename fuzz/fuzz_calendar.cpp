@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CHECK(civilSeconds(a.start) < civilSeconds(to));
             CHECK(a.start.second == 0 && a.end.second == 0);
             CHECK(span == Span::Overlapping || civilSeconds(a.start) >= civilSeconds(from));
-            whole.push_back(fromUtf8(formatLocalTime(a.start) + formatLocalTime(a.end) + std::to_string(a.busyStatus)) +
+            whole.push_back(fromUtf8(formatLocalTimeWithFold(a.start) + formatLocalTimeWithFold(a.end) +
+                                     std::to_string(a.busyStatus)) +
                             L"|" + a.categories + L"|" + occurrence.summary);
         }
         CalendarNotes wholeNotes;
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                  span, reading, whyNot));
             std::vector<std::wstring> read;
             for (const auto& a : reading.appointments(civilSeconds(from), civilSeconds(to), span))
-                read.push_back(fromUtf8(formatLocalTime(a.start) + formatLocalTime(a.end) + std::to_string(a.busyStatus)) +
+                read.push_back(fromUtf8(formatLocalTimeWithFold(a.start) + formatLocalTimeWithFold(a.end) +
+                                        std::to_string(a.busyStatus)) +
                                L"|" + a.categories + L"|" + a.summary);
             CHECK(read == whole);
             CHECK(reading.notes == wholeNotes);
