@@ -563,6 +563,34 @@ TEST_F(CalendarReadingTest, AReadingMadeInAnotherDeviceZoneIsNotUsed) {
               (std::vector<std::string>{"2031-03-07 07:00-2031-03-07 08:00 2"}));
 }
 
+// Berlin's clocks go back on 2031-10-26 (day 48147): 02:00 to 03:00 comes twice. Times given in
+// UTC or in a zone name their pass (fold 1 for the second); floating times the first.
+TEST_F(CalendarReadingTest, TimesOfTheRepeatedHourKeepTheirPassInTheFileAndInTheKeptReading) {
+    write(calendarText(
+        // 02:50 summer time to 02:10 winter time: 20 minutes.
+        event("UID:a\r\nDTSTART:20311026T005000Z\r\nDTEND:20311026T011000Z\r\n") +
+        // 02:30 to 02:30 an hour later, written in New York's zone (20:30 to 21:30 the day before).
+        event("UID:b\r\nDTSTART;TZID=America/New_York:20311025T203000\r\n"
+              "DTEND;TZID=America/New_York:20311025T213000\r\n") +
+        event("UID:c\r\nDTSTART:20311026T023000\r\nDTEND:20311026T024000\r\n")));
+    auto folds = [](const std::optional<std::vector<Appointment>>& found) {
+        std::vector<std::string> out;
+        for (const auto& a : found.value_or(std::vector<Appointment>{}))
+            out.push_back(show(a) + " " + std::to_string(a.start.fold) + std::to_string(a.end.fold));
+        return out;
+    };
+    const std::vector<std::string> expected{
+        "2031-10-26 02:30-2031-10-26 02:30 2 01",
+        "2031-10-26 02:30-2031-10-26 02:40 2 00",
+        "2031-10-26 02:50-2031-10-26 02:10 2 01",
+    };
+    std::filesystem::remove(reading());
+    EXPECT_EQ(folds(calendar->findAppointments(dayRestriction(48147), true)), expected);
+    ASSERT_TRUE(std::filesystem::exists(reading()));
+    device::DeviceCalendar other(file(), *loop, *station);
+    EXPECT_EQ(folds(other.findAppointments(dayRestriction(48147), true)), expected) << "from the kept reading";
+}
+
 TEST_F(CalendarReadingTest, ADamagedOrOutdatedReadingIsNotUsed) {
     const auto expected = parsed(dayRestriction(kMarch7th2031));
     find(dayRestriction(kMarch7th2031));
