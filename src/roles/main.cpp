@@ -108,7 +108,6 @@ int main(int argc, char** argv) {
         sayOnStandardError("CWXTools: the device cannot be opened: " + why + "\n");
         return 1;
     }
-    device->gatherWrites();
     device->leaveConnectionsToProcessEnd();
     // No exception leaves the program: one that comes this far (memory exhausted, a library's
     // own failure) ends the start with a message and a failure code.

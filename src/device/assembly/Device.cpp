@@ -51,15 +51,7 @@ fs::path selfBinary() {
 Device::Device(DeviceLayout layout, DeviceProfile profile, std::string programName)
     : layout_(std::move(layout)), profile_(std::move(profile)), programName_(std::move(programName)) {}
 
-Device::~Device() {
-    if (database_)
-        (void)database_->commitGathered();
-}
-
-void Device::gatherWrites() {
-    database_->gatherWrites();
-    log_->gatherLines();
-}
+Device::~Device() = default;
 
 void Device::leaveConnectionsToProcessEnd() {
     database_->leaveOpenAtEnd();

@@ -64,11 +64,6 @@ public:
 
     [[nodiscard]] platform::Platform& platform() { return *platform_; }
 
-    // From now on the registry and device-state writes of this process are gathered in one
-    // transaction until it meets another process or flushes the registry (see SqliteDatabase),
-    // and its log lines are held back with them, to be appended right after they are stored
-    // (see DeviceLog); what is still gathered when the device is closed is stored then.
-    void gatherWrites();
     // The process ends right after the device is closed: the database connections are then left
     // for the process's end to close, after what they gathered is stored.
     void leaveConnectionsToProcessEnd();

@@ -7,7 +7,6 @@
 
 #include "device/core/CivilTime.h"
 #include "device/core/DeviceState.h"
-#include "device/core/PendingWrites.h"
 
 namespace cwx::device {
 
@@ -185,8 +184,6 @@ std::uint32_t DeviceClock::tickCount() {
 }
 
 void DeviceClock::sleep(std::chrono::milliseconds duration) {
-    // Nobody waits on this process's write lock while it sleeps.
-    commitPendingWrites();
     std::this_thread::sleep_for(duration);
 }
 

@@ -12,7 +12,6 @@
 
 #include "device/core/DeviceText.h"
 #include "device/core/HostFile.h"
-#include "device/core/PendingWrites.h"
 
 namespace cwx::device {
 
@@ -193,8 +192,6 @@ std::optional<std::string> DeviceFileSystem::readContent(std::wstring_view path)
 }
 
 bool DeviceFileSystem::writeHost(const fs::path& target, std::string_view bytes) {
-    // Another process that reads the file finds stored what was changed before it.
-    commitPendingWrites();
     mode_t mode = 0644;
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
@@ -230,7 +227,6 @@ bool DeviceFileSystem::writeFile(std::wstring_view path, std::string_view bytes)
 }
 
 bool DeviceFileSystem::createDirectory(std::wstring_view path) {
-    commitPendingWrites();
     auto host = hostPath(path);
     if (!host || entryExists(*host) || *host == root_)
         return false;
@@ -249,7 +245,6 @@ bool DeviceFileSystem::copyFile(std::wstring_view from, std::wstring_view to, bo
 }
 
 bool DeviceFileSystem::moveFile(std::wstring_view from, std::wstring_view to) {
-    commitPendingWrites();
     auto source = hostPath(from);
     auto target = hostPath(to);
     if (!source || !target || !entryExists(*source) || *source == root_)
@@ -270,7 +265,6 @@ bool DeviceFileSystem::moveFile(std::wstring_view from, std::wstring_view to) {
 }
 
 bool DeviceFileSystem::deleteFile(std::wstring_view path) {
-    commitPendingWrites();
     auto host = hostPath(path);
     struct stat info {};
     if (!host || ::lstat(host->c_str(), &info) != 0 || S_ISDIR(info.st_mode))

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "device/core/DeviceText.h"
-#include "device/core/PendingWrites.h"
 
 namespace cwx::device {
 
@@ -165,9 +164,8 @@ auto changeLine(int fd, Change change) -> std::optional<decltype(change(std::dec
 class FileLockHold final : public platform::LockHold {
 public:
     explicit FileLockHold(int lockFd) : lock_(lockFd) {}
-    // Closing the lock file's descriptor releases the lock; the next holder finds stored
-    // whatever was changed under it.
-    ~FileLockHold() override { commitPendingWrites(); }
+    // Closing the lock file's descriptor releases the lock.
+    ~FileLockHold() override = default;
 
 private:
     Descriptor lock_;
@@ -178,8 +176,6 @@ private:
 DeviceLocks::DeviceLocks(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 std::unique_ptr<platform::LockHold> DeviceLocks::acquire(std::wstring_view name, std::chrono::milliseconds timeout) {
-    // The holder may be waiting for this process's write lock on the device database.
-    commitPendingWrites();
     auto deadline = Clock::now() + timeout;
     auto stem = fileStem(name);
     if (!stem)

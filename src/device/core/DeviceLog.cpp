@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
-#include "device/core/PendingWrites.h"
 
 namespace cwx::device {
 
@@ -32,8 +32,7 @@ std::optional<LogEntry> parseEntry(const std::string& line) {
     return entry;
 }
 
-void readLines(const std::filesystem::path& file, std::vector<LogEntry>& entries, std::size_t& skipped) {
-    std::ifstream in(file, std::ios::binary);
+void readLines(std::istream& in, std::vector<LogEntry>& entries, std::size_t& skipped) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty())
@@ -43,6 +42,11 @@ void readLines(const std::filesystem::path& file, std::vector<LogEntry>& entries
         else
             ++skipped;
     }
+}
+
+void readLines(const std::filesystem::path& file, std::vector<LogEntry>& entries, std::size_t& skipped) {
+    std::ifstream in(file, std::ios::binary);
+    readLines(in, entries, skipped);
 }
 
 }  // namespace
@@ -71,9 +75,6 @@ void DeviceLog::append(std::string_view event, std::initializer_list<LogField> f
 }
 
 void DeviceLog::append(std::string_view event, const std::vector<LogField>& fields) {
-    // A line tells of what was done: it never shows before the changes made so far are stored.
-    if (!gather_)
-        commitPendingWrites();
     Json entry = Json::object();
     entry["time"] = timeText_ ? timeText_() : std::string();
     entry["pid"] = static_cast<std::int64_t>(::getpid());
@@ -86,32 +87,33 @@ void DeviceLog::append(std::string_view event, const std::vector<LogField>& fiel
             entry[f.name] = std::get<std::int64_t>(f.value);
     }
     std::string line = dumpLine(entry) + "\n";
-    if (!gather_) {
+    // A line tells of what was done: within a unit of work it waits for the unit's writes.
+    if (!UnitOfWork::isOpen()) {
         store(line);
         return;
     }
     if (held_.empty()) {
         heldSince_ = std::chrono::steady_clock::now();
-        notePendingWrites(*this);
+        UnitOfWork::join(*this);
     }
     held_ += line;
     if (held_.size() >= kMostHeldBytes || std::chrono::steady_clock::now() - heldSince_ > kLongestHeld)
-        commitPendingWrites();
+        UnitOfWork::storeEarly();
 }
 
 DeviceLog::~DeviceLog() {
-    // What the thread gathered elsewhere is stored before the lines that tell of it.
+    // What the unit gathered elsewhere is stored before the lines that tell of it.
     if (!held_.empty())
-        commitPendingWrites();
-    forgetPendingWrites(*this);
+        UnitOfWork::storeEarly();
+    UnitOfWork::leave(*this);
 }
 
-void DeviceLog::commitPending() {
+void DeviceLog::storeHeld() {
+    UnitOfWork::leave(*this);
     if (held_.empty())
         return;
     std::string lines;
     lines.swap(held_);
-    forgetPendingWrites(*this);
     store(lines);
 }
 
@@ -142,13 +144,13 @@ void DeviceLog::rotateIfFull(int fd) {
 }
 
 std::vector<LogEntry> DeviceLog::read(std::size_t* skipped) const {
-    // Lines this thread holds back are read too.
-    if (!held_.empty())
-        commitPendingWrites();
     std::vector<LogEntry> entries;
     std::size_t bad = 0;
     readLines(previousFile(), entries, bad);
     readLines(file_, entries, bad);
+    // Lines held back for this thread's open unit of work come last.
+    std::istringstream held(held_);
+    readLines(held, entries, bad);
     if (skipped)
         *skipped = bad;
     return entries;

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "device/core/PendingWrites.h"
+#include "device/core/UnitOfWork.h"
 
 namespace cwx::device {
 
@@ -43,12 +43,11 @@ struct LogEntry {
 // the one before), and new lines start a new log.jsonl; reading goes through both, oldest first.
 // So the newest lines, between kRotateBytes and twice that, are always kept.
 //
-// A line never shows before the changes made so far are stored: appending one first commits
-// the pending writes of the thread (PendingWrites.h). A log that gathers its lines instead holds
-// them back with those writes and appends them, in one write, right after the writes are
-// stored: wherever the process meets another, when kLongestHeld has passed or kMostHeldBytes
-// are held at a new line, and when the log is done with.
-class DeviceLog final : private PendingWrites {
+// A line never shows before the changes it tells of are stored: while a unit of work is open on
+// the thread (UnitOfWork.h), lines are held back and appended, in one write, at its end, right
+// after its writes are stored (also when kLongestHeld has passed or kMostHeldBytes are held at a
+// new line, and when the log is done with).
+class DeviceLog final : private UnitOfWork::Member {
 public:
     static constexpr std::uintmax_t kRotateBytes = 1024 * 1024;
     static constexpr std::size_t kMostHeldBytes = 64 * 1024;
@@ -59,8 +58,6 @@ public:
     ~DeviceLog();
     DeviceLog(const DeviceLog&) = delete;
     DeviceLog& operator=(const DeviceLog&) = delete;
-    // From now on, lines are held back with the thread's pending writes (see above).
-    void gatherLines() { gather_ = true; }
     void append(std::string_view event, std::initializer_list<LogField> fields = {});
     void append(std::string_view event, const std::vector<LogField>& fields);
     // The entries, oldest first. A line that is not a JSON object with a text "event" is
@@ -71,7 +68,7 @@ public:
     [[nodiscard]] std::filesystem::path previousFile() const;
 
 private:
-    void commitPending() override;
+    void storeHeld() override;
     [[nodiscard]] bool tellsOfOthers() const override { return true; }
     // Appends whole lines with one write.
     void store(const std::string& lines);
@@ -80,7 +77,6 @@ private:
     std::filesystem::path file_;
     std::string program_;
     TimeText timeText_;
-    bool gather_ = false;
     std::string held_;  // lines held back, each ending in a newline
     std::chrono::steady_clock::time_point heldSince_;
 };

@@ -99,10 +99,16 @@ std::optional<RegistryKey> DeviceRegistry::openKey(RegistryRoot root, std::wstri
         return std::nullopt;
     RegistryKey handle = nextHandle_++;
     handles_[handle] = *id;
+    if (!work_)
+        work_ = std::make_unique<UnitOfWork>();
     return handle;
 }
 
-void DeviceRegistry::closeKey(RegistryKey key) { handles_.erase(key); }
+void DeviceRegistry::closeKey(RegistryKey key) {
+    handles_.erase(key);
+    if (handles_.empty())
+        work_.reset();
+}
 
 bool DeviceRegistry::flush() {
     bool committed = db_.commitGathered();

@@ -1,11 +1,13 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "device/core/UnitOfWork.h"
 #include "platform/Registry.h"
 
 namespace cwx::device {
@@ -22,8 +24,10 @@ struct RegistryDumpKey {
 // The device registry over the device database. Key paths are case-insensitive (ASCII) and keep
 // the case a key was created with; leading, trailing and doubled backslashes do not count.
 // Value names are case-insensitive too. Subkeys are enumerated in the order they were created.
-// Each write is its own transaction, or one of those gathered on a connection that gathers its
-// writes (SqliteDatabase), stored by flush at the latest; several processes may write at once.
+// Several processes may write at once. The writes made through keys opened by the port are one
+// unit of work (UnitOfWork.h) from the first key opened to the last key closed: stored together
+// when the last open key is closed (open, write, close is one step, and meets no other process),
+// by flush at the latest. Every other write is its own transaction.
 class DeviceRegistry final : public platform::Registry {
 public:
     // Borrows the connection for its lifetime.
@@ -63,6 +67,7 @@ private:
     SqliteDatabase& db_;
     std::map<platform::RegistryKey, std::int64_t> handles_;  // open handle -> key row
     platform::RegistryKey nextHandle_ = 1;
+    std::unique_ptr<UnitOfWork> work_;  // open while a handle is
 };
 
 }  // namespace cwx::device

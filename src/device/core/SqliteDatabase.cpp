@@ -181,11 +181,11 @@ bool SqliteDatabase::stepWithRetry(sqlite3_stmt*& statement, const char* sql) {
 }
 
 bool SqliteDatabase::writeStatement(const std::function<bool()>& body) {
-    return gather_ ? gatheredWrite(body, true) : writeTransaction(body);
+    return UnitOfWork::isOpen() ? gatheredWrite(body, true) : writeTransaction(body);
 }
 
 bool SqliteDatabase::writeTransaction(const std::function<bool()>& body) {
-    if (gather_)
+    if (UnitOfWork::isOpen())
         return gatheredWrite(body, false);
     if (!stepWithRetry(begin_, "BEGIN IMMEDIATE"))
         return false;
@@ -203,7 +203,7 @@ bool SqliteDatabase::gatheredWrite(const std::function<bool()>& body, bool oneSt
             return false;
         open_ = true;
         openedAt_ = std::chrono::steady_clock::now();
-        notePendingWrites(*this);
+        UnitOfWork::join(*this);
     }
     if (oneStatement) {
         bool written = body();
@@ -240,7 +240,7 @@ void SqliteDatabase::abandonGathered() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     open_ = false;
     lost_ = true;
-    forgetPendingWrites(*this);
+    UnitOfWork::leave(*this);
 }
 
 bool SqliteDatabase::commitGathered() {
@@ -248,7 +248,7 @@ bool SqliteDatabase::commitGathered() {
         return true;
     if (stepWithRetry(commit_, "COMMIT")) {
         open_ = false;
-        forgetPendingWrites(*this);
+        UnitOfWork::leave(*this);
         return true;
     }
     abandonGathered();

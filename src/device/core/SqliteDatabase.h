@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "device/core/PendingWrites.h"
+#include "device/core/UnitOfWork.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -24,13 +24,12 @@ namespace cwx::device {
 // instead of failing.
 // A connection belongs to one thread.
 //
-// A connection that gathers its writes runs them in one BEGIN IMMEDIATE transaction instead,
-// each in a savepoint of its own, until the transaction is committed: by commitGathered, or by
-// commitPendingWrites wherever this process meets another (PendingWrites.h), or before a write
-// once the transaction has held the write lock for kLongestGathering. A commit that fails
-// (a full disk shows there, after every write said yes) loses the writes it held;
-// takeLostWrites tells of it.
-class SqliteDatabase final : private PendingWrites {
+// While a unit of work is open on the thread (UnitOfWork.h), writes are gathered in one BEGIN
+// IMMEDIATE transaction instead, each in a savepoint of its own, until the transaction is
+// committed: at the unit's end, by commitGathered, or before a write once the transaction has
+// held the write lock for kLongestGathering. A commit that fails (a full disk shows there, after
+// every write said yes) loses the writes it held; takeLostWrites tells of it.
+class SqliteDatabase final : private UnitOfWork::Member {
 public:
     // How long a gathered transaction keeps adding writes: a writer of another process waits
     // no longer than this for the lock, plus the work between two writes.
@@ -60,9 +59,6 @@ public:
     [[nodiscard]] bool execute(const char* sql);
     [[nodiscard]] sqlite3* handle() { return db_; }
 
-    // From now on, writes are gathered (see above). A connection that never calls this commits
-    // each write at once.
-    void gatherWrites() { gather_ = true; }
     // Commits the gathered writes; true when there were none or they are stored.
     [[nodiscard]] bool commitGathered();
     // Whether gathered writes were lost (a failed commit, a transaction the database undid)
@@ -81,7 +77,7 @@ private:
         bool inUse = false;
     };
     explicit SqliteDatabase(sqlite3* db) : db_(db) {}
-    void commitPending() override { (void)commitGathered(); }
+    void storeHeld() override { (void)commitGathered(); }
     // Steps a statement of no rows, compiled on first use and kept in `statement`; a busy
     // database is tried again for about a second.
     bool stepWithRetry(sqlite3_stmt*& statement, const char* sql);
@@ -97,7 +93,6 @@ private:
     sqlite3_stmt* savepoint_ = nullptr;  // SAVEPOINT of one gathered write
     sqlite3_stmt* release_ = nullptr;    // RELEASE of it
     sqlite3_stmt* undo_ = nullptr;       // ROLLBACK TO it
-    bool gather_ = false;
     bool open_ = false;  // a gathered transaction is open
     std::chrono::steady_clock::time_point openedAt_;
     bool lost_ = false;

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "device/core/PendingWrites.h"
 
 namespace cwx::device {
 
@@ -128,8 +127,6 @@ int broadcastCallEvents(const fs::path& folder, std::span<const CallEvent> event
     const std::vector<std::byte> bytes = encodeCallEvents(events);
     if (bytes.empty() || bytes.size() > PIPE_BUF)
         return 0;
-    // The lines act on the events at once.
-    commitPendingWrites();
     PipeSignalIgnored ignored;
     int reached = 0;
     std::error_code error;

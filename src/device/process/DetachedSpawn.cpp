@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "device/core/PendingWrites.h"
 
 extern char** environ;
 
@@ -68,9 +67,6 @@ std::optional<pid_t> spawnDetached(int program, const std::string& name, const s
         ::close(report[1]);
         return std::nullopt;
     }
-    // The started program may read the device database at once; nor may the forked processes
-    // carry an open transaction.
-    commitPendingWrites();
     pid_t middle = ::fork();
     if (middle == 0) {
         ::setsid();

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "device/core/PendingWrites.h"
 
 namespace cwx::device {
 
@@ -54,8 +53,6 @@ StarterHandoff::~StarterHandoff() {
 void StarterHandoff::goResident() {
     if (fd_ < 0)
         return;
-    // The starter goes on as soon as it is told: what this start changed is stored first.
-    commitPendingWrites();
     ::setsid();
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devNull >= 0) {

@@ -9,7 +9,7 @@
 #include <climits>
 
 #include "device/station/DeviceWindowStation.h"
-#include "device/core/PendingWrites.h"
+#include "device/station/WindowTable.h"
 
 namespace cwx::device {
 
@@ -88,9 +88,9 @@ void DeviceMessageLoop::turn(std::optional<Clock::duration> wait) {
         fds.push_back({source.fd, source.events, 0});
         ids.push_back(id);
     }
-    // Whoever this loop waits for may want the device database meanwhile.
+    // Others change the window table while this loop waits.
     if (timeoutMs != 0)
-        commitPendingWrites();
+        noteExchange();
     int ready = ::poll(fds.data(), fds.size(), timeoutMs);
     if (ready <= 0)
         return;

@@ -17,7 +17,6 @@
 #include "device/core/DeviceLog.h"
 #include "device/station/PeerCheck.h"
 #include "device/core/DeviceText.h"
-#include "device/core/PendingWrites.h"
 #include "platform/Ui.h"
 
 namespace cwx::device {
@@ -43,8 +42,8 @@ bool fillAddress(sockaddr_un& address, const std::string& path) {
 }
 
 bool writeFrame(int fd, const Frame& frame) {
-    // The peer acts on the message (or the answer) at once: what was changed before is stored.
-    commitPendingWrites();
+    // The peer acts on the message (or the answer) at once: what a walk read before is old.
+    noteExchange();
     auto bytes = encodeFrame(frame);
     auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     return sent == static_cast<ssize_t>(bytes.size());

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "device/core/PendingWrites.h"
 #include "device/core/SqliteSettings.h"
 
 namespace cwx::device {
@@ -107,6 +106,14 @@ bool addPlaceColumns(sqlite3* db) {
 
 }  // namespace
 
+namespace {
+thread_local unsigned long long exchanges = 0;
+}  // namespace
+
+void noteExchange() { ++exchanges; }
+
+unsigned long long exchangesOfThread() { return exchanges; }
+
 std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file, Missing missing) {
     sqlite3* db = nullptr;
     prepareSqlite();
@@ -116,15 +123,6 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
-    // Other processes act on what they find in the table (a window shown, gone, renamed): the
-    // device database's gathered writes are stored before any change here is.
-    sqlite3_commit_hook(
-        db,
-        [](void*) {
-            commitPendingWrites();
-            return 0;
-        },
-        nullptr);
     const int fingerprint = schemaFingerprint();
     // A table that carries this schema's fingerprint was set up before, in WAL mode, which stays
     // with the file.
@@ -278,7 +276,7 @@ platform::Hwnd WindowTable::insertTopLevelUnlessTitled(const ProcessIdentity& ow
 }
 
 const WindowTable::Snapshot* WindowTable::currentSnapshot() {
-    if (snapshot_ && (snapshot_->meetings != meetingsOfThread() ||
+    if (snapshot_ && (snapshot_->exchanges != exchangesOfThread() ||
                       std::chrono::steady_clock::now() - snapshot_->taken > kSnapshotLife))
         snapshot_.reset();
     return snapshot_ ? &*snapshot_ : nullptr;
@@ -291,7 +289,7 @@ const WindowTable::Snapshot* WindowTable::walkSnapshot() {
     if (!everyRow_)
         return nullptr;
     Snapshot snapshot;
-    snapshot.meetings = meetingsOfThread();
+    snapshot.exchanges = exchangesOfThread();
     snapshot.taken = std::chrono::steady_clock::now();
     while (auto row = readRow(everyRow_))
         snapshot.rows.push_back(std::move(*row));

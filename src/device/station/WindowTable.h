@@ -47,6 +47,13 @@ struct ScreenRow {
 // unique and never reused. Stacking: a new or foregrounded window gets a z above every other.
 // Sibling order is z descending, then handle descending. The table does not check liveness;
 // DeviceWindowStation does. One object per thread.
+class WindowTable;
+
+// How many times this thread has sent a message frame to another process or waited in its message
+// loop (the station and the loop note each): rows a walk read of the table are not reused across one.
+void noteExchange();
+[[nodiscard]] unsigned long long exchangesOfThread();
+
 class WindowTable {
 public:
     // What open does when the file is missing.
@@ -100,12 +107,12 @@ public:
 private:
     // Every row, read at once for a walk through the tree (firstChild, nextSibling, children),
     // so that a walk reads the table once however many windows it visits. It answers reads
-    // until this thread meets another process (sends, posts, waits, writes, sleeps: see
-    // meetingsOfThread), writes the table itself, or for at most kSnapshotLife.
+    // until this thread exchanges messages with another process or waits in its loop (see
+    // exchangesOfThread), writes the table itself, or for at most kSnapshotLife.
     struct Snapshot {
         std::vector<WindowRow> rows;  // by parent, then in sibling order
         std::unordered_map<platform::Hwnd, std::size_t> index;
-        unsigned long long meetings = 0;
+        unsigned long long exchanges = 0;
         std::chrono::steady_clock::time_point taken;
     };
     static constexpr std::chrono::milliseconds kSnapshotLife{10};

@@ -157,12 +157,15 @@ TEST(DeviceRegistryConcurrency, ConcurrentWritersLoseNothing) {
             if (!own)
                 ::_exit(2);
             DeviceRegistry mine(*own);
-            auto key = mine.openKey(user, L"\\Shared");
-            int failures = key ? 0 : 1;
-            for (int i = 0; key && i < writesEach; ++i) {
+            int failures = 0;
+            // One step per value, as the system writes one: open, write, close.
+            for (int i = 0; i < writesEach; ++i) {
+                auto key = mine.openKey(user, L"\\Shared");
                 std::wstring name = L"w" + std::to_wstring(w) + L"_" + std::to_wstring(i);
-                if (!mine.setValue(*key, name, platform::dwordValue(static_cast<std::uint32_t>(i))))
+                if (!key || !mine.setValue(*key, name, platform::dwordValue(static_cast<std::uint32_t>(i))))
                     ++failures;
+                if (key)
+                    mine.closeKey(*key);
             }
             ::_exit(failures == 0 ? 0 : 1);
         }

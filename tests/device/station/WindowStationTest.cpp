@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "StationTestSupport.h"
-#include "device/core/PendingWrites.h"
 #include "device/station/PeerCheck.h"
 #include "device/station/ProcessIdentity.h"
 #include "device/station/ProcessLiveness.h"
@@ -388,7 +387,7 @@ TEST_F(WindowStationTest, AWalkReadsTheTableOnceAndSeesOthersChangesAfterAMeetin
     EXPECT_EQ(topLevel(), std::vector<Hwnd>{first});
 
     Hwnd second = writer->insert(other, 0, "Class", "Second");
-    device::commitPendingWrites();  // this thread meets another process
+    device::noteExchange();  // this thread sends a message to another process
     EXPECT_EQ(topLevel(), (std::vector<Hwnd>{second, first}));
     ASSERT_TRUE(walker->row(second));
 

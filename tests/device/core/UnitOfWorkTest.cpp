@@ -1,4 +1,4 @@
-// A connection that gathers its writes: what other processes see of them, and when.
+// A unit of work: what other processes see of the writes made in it, and when.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,17 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TempFolder.h"
-#include "device/core/DeviceClock.h"
-#include "device/core/DeviceFileSystem.h"
-#include "device/core/DeviceLocks.h"
 #include "device/core/DeviceLog.h"
 #include "device/core/DeviceRegistry.h"
-#include "device/core/PendingWrites.h"
+#include "device/core/UnitOfWork.h"
 #include "device/core/SqliteDatabase.h"
 #include "device/core/SqliteDeviceState.h"
 
@@ -30,12 +29,9 @@ using platform::RegistryRoot;
 constexpr auto user = RegistryRoot::CurrentUser;
 constexpr std::wstring_view kKey = L"\\ControlPanel\\Volume";
 
-class GatheredWritesTest : public ::testing::Test {
+class UnitOfWorkTest : public ::testing::Test {
 protected:
-    GatheredWritesTest() {
-        EXPECT_TRUE(registry.createKey(user, kKey));
-        db->gatherWrites();
-    }
+    UnitOfWorkTest() { EXPECT_TRUE(registry.createKey(user, kKey)); }
 
     bool set(std::wstring_view name, std::uint32_t number) {
         return registry.setValue(user, kKey, name, platform::dwordValue(number));
@@ -46,7 +42,7 @@ protected:
         return value ? platform::asDword(*value) : std::nullopt;
     }
 
-    // Runs `writes` in a child process over a gathering connection of its own (locks are not
+    // Runs `writes` in a child process, in a unit of work, over a connection of its own (locks are not
     // inherited) whose files cannot grow more than 1 KiB past the journal's present size: the
     // file size limit stands for a full disk. The child's exit code: 0 when `writes` returned 0,
     // 9 without a connection, 10 without the limit.
@@ -66,7 +62,7 @@ protected:
             auto mine = SqliteDatabase::open(file);
             if (!mine)
                 ::_exit(9);
-            mine->gatherWrites();
+            UnitOfWork work;
             ::_exit(writes(*mine));
         }
         int status = 0;
@@ -81,9 +77,11 @@ protected:
     DeviceRegistry registry{*db};
     std::unique_ptr<SqliteDatabase> other = SqliteDatabase::open(file);
     DeviceRegistry seenRegistry{*other};
+    // Writes of the test body go to this unit; a test ends it with work.reset().
+    std::optional<UnitOfWork> work{std::in_place};
 };
 
-TEST_F(GatheredWritesTest, OthersSeeTheWritesOnlyOnceTheyAreStored) {
+TEST_F(UnitOfWorkTest, OthersSeeTheWritesOnlyOnceTheyAreStored) {
     ASSERT_TRUE(set(L"Volume", 1));
     ASSERT_TRUE(set(L"Ringer", 2));
     ASSERT_TRUE(set(L"Volume", 3));
@@ -95,9 +93,28 @@ TEST_F(GatheredWritesTest, OthersSeeTheWritesOnlyOnceTheyAreStored) {
     EXPECT_EQ(seen(L"Volume"), 3u);
     EXPECT_EQ(seen(L"Ringer"), 2u);
     EXPECT_TRUE(registry.flush()) << "nothing gathered: nothing to lose";
+
+    ASSERT_TRUE(set(L"Volume", 4));
+    EXPECT_EQ(seen(L"Volume"), 3u);
+    work.reset();
+    EXPECT_EQ(seen(L"Volume"), 4u) << "stored at the unit's end";
 }
 
-TEST_F(GatheredWritesTest, AWriteThatFailsUndoesOnlyItself) {
+TEST_F(UnitOfWorkTest, AUnitInsideAnotherJoinsItAndTheWritesAreStoredWhenTheLastEnds) {
+    auto inner = std::make_unique<UnitOfWork>();
+    ASSERT_TRUE(set(L"Volume", 1));
+    ASSERT_TRUE(set(L"Ringer", 2));
+    EXPECT_EQ(seen(L"Volume"), std::nullopt);
+    work.reset();  // the outer unit ends first
+    EXPECT_EQ(seen(L"Volume"), std::nullopt) << "the inner unit is still open";
+    inner.reset();
+    EXPECT_EQ(seen(L"Volume"), 1u);
+    EXPECT_EQ(seen(L"Ringer"), 2u);
+    ASSERT_TRUE(set(L"Volume", 3));
+    EXPECT_EQ(seen(L"Volume"), 3u) << "no unit open: stored at once";
+}
+
+TEST_F(UnitOfWorkTest, AWriteThatFailsUndoesOnlyItself) {
     ASSERT_TRUE(set(L"Volume", 1));
     // A write that gets half way and fails: its first row goes with it.
     EXPECT_FALSE(db->writeTransaction([&] {
@@ -119,46 +136,37 @@ TEST_F(GatheredWritesTest, AWriteThatFailsUndoesOnlyItself) {
     EXPECT_EQ(state.get("half"), std::nullopt);
 }
 
-TEST_F(GatheredWritesTest, EveryMeetingWithAnotherProcessStoresWhatWasGathered) {
+// The registry's unit of work: from the first key the port opens to the last it closes. Another
+// process sees nothing of it before, and can write at once after (no lock is left held).
+TEST_F(UnitOfWorkTest, TheWritesThroughOpenKeysAreOneUnitStoredWhenTheLastKeyCloses) {
+    work.reset();
+    auto volume = registry.openKey(user, kKey);
+    ASSERT_TRUE(volume);
+    ASSERT_TRUE(registry.createKey(user, L"\\ControlPanel\\Sounds"));
+    auto sounds = registry.openKey(user, L"\\ControlPanel\\Sounds");
+    ASSERT_TRUE(sounds);
+    ASSERT_TRUE(registry.setValue(*volume, L"Volume", platform::dwordValue(7)));
+    ASSERT_TRUE(registry.setValue(*sounds, L"Ringer", platform::dwordValue(8)));
+    registry.closeKey(*volume);
+    EXPECT_EQ(seen(L"Volume"), std::nullopt) << "a key is still open";
+    registry.closeKey(*sounds);
+    EXPECT_EQ(seen(L"Volume"), 7u);
+    EXPECT_EQ(seenRegistry.getValue(user, L"\\ControlPanel\\Sounds", L"Ringer"), platform::dwordValue(8));
+    EXPECT_TRUE(registry.flush());
+    EXPECT_TRUE(seenRegistry.setValue(user, kKey, L"Volume", platform::dwordValue(9)));
+
+    // Outside a key's step every write is stored at once: whatever the process does next
+    // (a message, a process started, a wait, a lock), the others find it stored.
     SqliteDeviceState state(*db);
-    DeviceClock clock(state);
-    DeviceFileSystem files(temp.path() / "fs");
-    std::filesystem::create_directories(temp.path() / "fs");
-    DeviceLocks locks(temp.path() / "locks");
-    DeviceLog log(temp.path() / "log.jsonl", "test", [] { return std::string("now"); });
-    std::unique_ptr<platform::LockHold> held;
-    struct Meeting {
-        const char* what;
-        std::function<void()> act;
-    };
-    const std::vector<Meeting> meetings = {
-        {"a pending-writes commit", [] { commitPendingWrites(); }},
-        {"a log line", [&] { log.append("test.line"); }},
-        {"a file written", [&] { EXPECT_TRUE(files.writeFile(L"\\a.txt", "a")); }},
-        {"a folder made", [&] { EXPECT_TRUE(files.createDirectory(L"\\Folder")); }},
-        {"a file moved", [&] { EXPECT_TRUE(files.moveFile(L"\\a.txt", L"\\b.txt")); }},
-        {"a file deleted", [&] { EXPECT_TRUE(files.deleteFile(L"\\b.txt")); }},
-        {"a sleep", [&] { clock.sleep(std::chrono::milliseconds(1)); }},
-        {"a lock taken", [&] { held = locks.acquire(L"Switch", std::chrono::seconds(30)); EXPECT_TRUE(held); }},
-        // The lock taken above: the value is written while it is held.
-        {"a lock given back", [&] { ASSERT_TRUE(held); held.reset(); }},
-        {"a device state set", [&] { EXPECT_TRUE(state.set("radio.registered", "1")); }},
-    };
-    std::uint32_t number = 10;
-    for (const auto& meeting : meetings) {
-        SCOPED_TRACE(meeting.what);
-        ++number;
-        ASSERT_TRUE(set(L"Volume", number));
-        EXPECT_NE(seen(L"Volume"), number);
-        meeting.act();
-        EXPECT_EQ(seen(L"Volume"), number);
-    }
-    EXPECT_TRUE(registry.flush()) << "every commit above succeeded";
+    ASSERT_TRUE(state.set("radio.registered", "1"));
+    EXPECT_EQ(SqliteDeviceState(*other).get("radio.registered"), "1");
+    ASSERT_TRUE(set(L"Ringer", 3));
+    EXPECT_EQ(seen(L"Ringer"), 3u);
 }
 
 // In a child process: the writes gathered say yes, the commit cannot write the journal (the
 // file size limit stands for a full disk), and what was gathered is lost and told of.
-TEST_F(GatheredWritesTest, ACommitThatCannotBeStoredLosesTheGatheredWritesAndSaysSo) {
+TEST_F(UnitOfWorkTest, ACommitThatCannotBeStoredLosesTheGatheredWritesAndSaysSo) {
     ASSERT_TRUE(set(L"Volume", 1));
     ASSERT_TRUE(registry.flush());
     int code = inChildWithAFullDisk([this](SqliteDatabase& mine) {
@@ -182,7 +190,7 @@ TEST_F(GatheredWritesTest, ACommitThatCannotBeStoredLosesTheGatheredWritesAndSay
     EXPECT_EQ(seen(L"Big"), std::nullopt);
 }
 
-TEST_F(GatheredWritesTest, AStateThatCannotBeStoredIsRefusedAndTheRegistryWritesBeforeItAreToldOf) {
+TEST_F(UnitOfWorkTest, AStateThatCannotBeStoredIsRefusedAndTheRegistryWritesBeforeItAreToldOf) {
     ASSERT_TRUE(registry.flush());
     int code = inChildWithAFullDisk([this](SqliteDatabase& mine) {
         DeviceRegistry writer(mine);
@@ -200,7 +208,7 @@ TEST_F(GatheredWritesTest, AStateThatCannotBeStoredIsRefusedAndTheRegistryWrites
     EXPECT_EQ(SqliteDeviceState(*other).get("audio.waveVolume"), std::nullopt);
 }
 
-TEST_F(GatheredWritesTest, AWriteAfterTheLockWasHeldLongEnoughStoresWhatCameBefore) {
+TEST_F(UnitOfWorkTest, AWriteAfterTheLockWasHeldLongEnoughStoresWhatCameBefore) {
     ASSERT_TRUE(set(L"Volume", 6));
     std::this_thread::sleep_for(SqliteDatabase::kLongestGathering + std::chrono::milliseconds(50));
     EXPECT_EQ(seen(L"Volume"), std::nullopt) << "nothing stores it by itself";
@@ -211,14 +219,14 @@ TEST_F(GatheredWritesTest, AWriteAfterTheLockWasHeldLongEnoughStoresWhatCameBefo
     EXPECT_EQ(seen(L"Ringer"), 7u);
 }
 
-TEST_F(GatheredWritesTest, WhatIsStillGatheredIsStoredWhenTheConnectionCloses) {
+TEST_F(UnitOfWorkTest, WhatIsStillGatheredIsStoredWhenTheConnectionCloses) {
     ASSERT_TRUE(set(L"Volume", 4));
     EXPECT_EQ(seen(L"Volume"), std::nullopt);
     db.reset();
     EXPECT_EQ(seen(L"Volume"), 4u);
 }
 
-TEST_F(GatheredWritesTest, AConnectionLeftToTheProcessEndStoresWhatItGatheredWhenDoneWith) {
+TEST_F(UnitOfWorkTest, AConnectionLeftToTheProcessEndStoresWhatItGatheredWhenDoneWith) {
     db->leaveOpenAtEnd();
     ASSERT_TRUE(set(L"Volume", 5));
     EXPECT_EQ(seen(L"Volume"), std::nullopt);
@@ -229,7 +237,7 @@ TEST_F(GatheredWritesTest, AConnectionLeftToTheProcessEndStoresWhatItGatheredWhe
     EXPECT_EQ(seen(L"Volume"), 6u);
 }
 
-TEST(GatheredWritesWithoutGathering, EachWriteIsStoredAtOnce) {
+TEST(WritesWithoutAUnitOfWork, EachIsStoredAtOnce) {
     test::TempFolder temp;
     auto db = SqliteDatabase::open(temp.path() / "registry.db");
     auto other = SqliteDatabase::open(temp.path() / "registry.db");
@@ -241,10 +249,9 @@ TEST(GatheredWritesWithoutGathering, EachWriteIsStoredAtOnce) {
     EXPECT_TRUE(registry.flush());
 }
 
-// A log that gathers its lines holds them back with the gathered writes they tell of.
-class GatheredLogLinesTest : public GatheredWritesTest {
+// In a unit of work, a log holds its lines back with the writes they tell of.
+class UnitOfWorkLogLinesTest : public UnitOfWorkTest {
 protected:
-    GatheredLogLinesTest() { log.gatherLines(); }
 
     // The lines in the file, as another process reads it (not through `log`, which would store
     // what it holds first).
@@ -267,12 +274,12 @@ protected:
 };
 
 // Notes, when its writes are stored, whether the log file already held a given line.
-class StoreSpy final : public PendingWrites {
+class StoreSpy final : public UnitOfWork::Member {
 public:
-    explicit StoreSpy(std::function<void()> onStore) : onStore_(std::move(onStore)) { notePendingWrites(*this); }
-    ~StoreSpy() { forgetPendingWrites(*this); }
-    void commitPending() override {
-        forgetPendingWrites(*this);
+    explicit StoreSpy(std::function<void()> onStore) : onStore_(std::move(onStore)) { UnitOfWork::join(*this); }
+    ~StoreSpy() { UnitOfWork::leave(*this); }
+    void storeHeld() override {
+        UnitOfWork::leave(*this);
         onStore_();
     }
 
@@ -280,19 +287,17 @@ private:
     std::function<void()> onStore_;
 };
 
-TEST_F(GatheredLogLinesTest, LinesWaitForAMeetingAndComeAfterTheWritesTheyTellOf) {
+TEST_F(UnitOfWorkLogLinesTest, LinesWaitForTheUnitsEndAndComeAfterTheWritesTheyTellOf) {
     log.append("first");
     ASSERT_TRUE(set(L"Volume", 5));
     // Registered after the line was held: its writes are still stored before the line.
     bool lineShownBeforeSpyStored = true;
     StoreSpy spy([&] { lineShownBeforeSpyStored = fileHolds("first"); });
     log.append("second", {{"n", 2}});
-    EXPECT_TRUE(linesInFile().empty()) << "no meeting yet";
+    EXPECT_TRUE(linesInFile().empty()) << "the unit is still open";
     EXPECT_EQ(seen(L"Volume"), std::nullopt);
 
-    DeviceFileSystem files(temp.path() / "fs");
-    std::filesystem::create_directories(temp.path() / "fs");
-    EXPECT_TRUE(files.writeFile(L"\\a.txt", "a"));
+    work.reset();
 
     EXPECT_FALSE(lineShownBeforeSpyStored);
     EXPECT_EQ(seen(L"Volume"), 5u);
@@ -302,20 +307,21 @@ TEST_F(GatheredLogLinesTest, LinesWaitForAMeetingAndComeAfterTheWritesTheyTellOf
     EXPECT_NE(lines[1].find("\"event\":\"second\",\"n\":2"), std::string::npos) << lines[1];
 }
 
-TEST_F(GatheredLogLinesTest, ReadingTheLogShowsTheLinesHeldBack) {
+TEST_F(UnitOfWorkLogLinesTest, ReadingTheLogShowsTheLinesHeldBack) {
     log.append("held");
     EXPECT_TRUE(linesInFile().empty());
     auto entries = log.read();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].event, "held");
-    EXPECT_EQ(linesInFile().size(), 1u) << "stored once, not again";
-    EXPECT_EQ(log.read().size(), 1u);
+    EXPECT_TRUE(linesInFile().empty()) << "reading stores nothing";
+    work.reset();
+    EXPECT_EQ(linesInFile().size(), 1u);
+    EXPECT_EQ(log.read().size(), 1u) << "stored once, read once";
 }
 
-TEST_F(GatheredLogLinesTest, ALogDoneWithStoresWhatItHeldAfterTheGatheredWrites) {
+TEST_F(UnitOfWorkLogLinesTest, ALogDoneWithStoresWhatItHeldAfterTheGatheredWrites) {
     {
         DeviceLog shortLived{logFile, "test", [] { return std::string("now"); }};
-        shortLived.gatherLines();
         ASSERT_TRUE(set(L"Volume", 6));
         shortLived.append("last words");
         EXPECT_EQ(seen(L"Volume"), std::nullopt);
@@ -324,7 +330,7 @@ TEST_F(GatheredLogLinesTest, ALogDoneWithStoresWhatItHeldAfterTheGatheredWrites)
     EXPECT_EQ(seen(L"Volume"), 6u);
 }
 
-TEST_F(GatheredLogLinesTest, HeldLinesAreBoundedBySize) {
+TEST_F(UnitOfWorkLogLinesTest, HeldLinesAreBoundedBySize) {
     const std::string filler(1024, 'x');
     std::size_t appended = 0;
     while (linesInFile().empty() && appended * filler.size() < 4 * DeviceLog::kMostHeldBytes) {
