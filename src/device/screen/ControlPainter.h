@@ -2,39 +2,47 @@
 #include <string_view>
 #include <vector>
 
-#include "device/screen/DeviceUi.h"
 #include "device/screen/Image.h"
+#include "device/screen/ScreenControl.h"
 #include "device/screen/ScreenFont.h"
 
 namespace cwx::device {
 
-// Draws controls as they show into a dialog's image: only from what a ControlView tells, so
-// drawing stays apart from the controls' model. Buttons, check boxes, group boxes and static
-// texts take the dialog's colours; edit fields, lists, trees and pickers the system's (black
-// on white). Text is drawn with the screen font; without one (a device without the font
-// installed) as one solid cell per character, so that positions and colours still show.
+// Draws controls as they show into a dialog's image, only from what a ControlView tells, so
+// that drawing stays apart from the controls' model: each kind draws itself (ControlClass)
+// with the pieces this painter offers. Buttons, check boxes, group boxes and static texts take
+// the dialog's colours; edit fields, lists, trees and pickers the system's (black on white).
+// Text is drawn with the screen font; without one (a device without the font installed) as one
+// solid cell per character, so that positions and colours still show.
 class ControlPainter {
 public:
     // font: borrowed, may be null.
     ControlPainter(Image& image, platform::ColorScheme colors, int scale, ScreenFont* font = nullptr);
     // pictures: a tree view's picture list.
     void paint(const ControlView& control, const std::vector<Image>& pictures);
+    // What lies over every control (an open list), drawn after them all.
+    void paintOverlay(const ControlView& control);
 
-    // An open combo box's list, drawn after every control since it lies over them.
-    void dropDown(const ControlView& control);
+    // The system's colours of fields and lists.
+    static constexpr platform::ColorRef white = 0xFFFFFF;
+    static constexpr platform::ColorRef black = 0x000000;
+    static constexpr platform::ColorRef greyText = 0x808080;
+    static constexpr platform::ColorRef fieldBorder = 0x404040;
+    static constexpr platform::ColorRef selection = 0x6A240A;  // the system's highlight, dark blue
+    static constexpr platform::ColorRef face = 0xD8D8D8;       // list headers, scroll bars, disabled fields
+
+    [[nodiscard]] Image& image() { return image_; }
+    [[nodiscard]] platform::ColorScheme colors() const { return colors_; }
+    [[nodiscard]] int scale() const { return scale_; }
+    [[nodiscard]] ScreenFont* font() { return font_; }
 
     enum class Align { Left, Centre };
     // One line of text inside rect, vertically centred, cut at its right edge.
     void text(platform::Rect rect, std::wstring_view text, Align align, platform::ColorRef color);
+    // Text broken between words to fit the rect's width, from its top or centred vertically.
+    void wrappedText(platform::Rect rect, std::wstring_view text, TextLayout layout, platform::ColorRef color);
 
 private:
-    void button(const ControlView& control, platform::ColorRef ink);
-    void checkBox(const ControlView& control, platform::ColorRef ink);
-    void combo(const ControlView& control);
-    void edit(const ControlView& control);
-    void list(const ControlView& control);
-    void tree(const ControlView& control, const std::vector<Image>& pictures);
-
     Image& image_;
     platform::ColorScheme colors_;
     int scale_;

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <fstream>
 
+#include "device/screen/CheckBox.h"
+#include "device/screen/ComboBox.h"
+#include "device/screen/ControlClass.h"
 #include "device/screen/ControlPainter.h"
 #include "device/screen/DialogDump.h"
-
 #include "device/screen/FrameFile.h"
+#include "device/screen/ListView.h"
+#include "device/screen/TreeView.h"
 
 namespace cwx::device {
 
@@ -40,25 +44,7 @@ std::optional<Rect> intersect(Rect a, Rect b) {
     return Rect{left, top, right - left, bottom - top};
 }
 
-bool contains(Rect r, Point p) { return p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height; }
-
-bool isEdit(ControlKind kind) { return kind == ControlKind::Edit; }
 }  // namespace
-
-const wchar_t* controlClassName(ControlKind kind) {
-    switch (kind) {
-    case ControlKind::StaticText: return L"Static";
-    case ControlKind::PushButton:
-    case ControlKind::CheckBox:
-    case ControlKind::GroupBox: return L"Button";
-    case ControlKind::ComboBox: return L"COMBOBOX";
-    case ControlKind::Edit: return L"Edit";
-    case ControlKind::ListView: return L"SysListView32";
-    case ControlKind::TreeView: return L"SysTreeView32";
-    case ControlKind::TimePicker: return L"SysDateTimePick32";
-    }
-    return L"Static";
-}
 
 DeviceUi::DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, platform::FileSystem& files,
                    ScreenMetrics screen, std::filesystem::path snapshotFolder)
@@ -163,6 +149,11 @@ LResult DeviceUi::dispatch(Hwnd window, std::uint32_t message, WParam wParam, LP
     return result;
 }
 
+Rect DeviceUi::dialogArea(Hwnd dialog) const {
+    auto found = dialogs_.find(dialog);
+    return found == dialogs_.end() ? Rect{} : found->second.rect;
+}
+
 std::vector<Hwnd> DeviceUi::dialogs() const { return {order_.rbegin(), order_.rend()}; }
 
 std::optional<Rect> DeviceUi::dialogRect(Hwnd dialog) const {
@@ -222,20 +213,8 @@ Hwnd DeviceUi::createControl(Hwnd dialog, ControlKind kind, std::wstring_view te
     control.rect = rect;
     control.visible = (style & platform::WS_VISIBLE) != 0;
     control.text = std::wstring(text);
-    if (kind == ControlKind::ComboBox) {
-        control.combo = ComboModel((style & platform::CBS_SORT) ? ComboModel::Sorting::Sorted : ComboModel::Sorting::Unsorted,
-                                   (style & 3) == platform::CBS_DROPDOWN ? ComboModel::Field::Editable
-                                                                         : ComboModel::Field::ListOnly);
-        control.combo.setFieldText(std::wstring(text));
-    } else if (kind == ControlKind::Edit) {
-        control.edit = EditModel((style & platform::ES_MULTILINE) ? EditModel::Lines::Multi : EditModel::Lines::Single);
-        control.edit.setText(text);
-        if (style & platform::ES_PASSWORD)
-            control.edit.setPasswordChar(L'*');
-    } else if (kind == ControlKind::TimePicker) {
-        control.time.format = L"H:mm:ss";
-    }
-    Hwnd handle = windows_.createWindow(controlClassName(kind), text, dialog,
+    controlClass(kind).create(control, text);
+    Hwnd handle = windows_.createWindow(controlClass(kind).name(), text, dialog,
                                         [](Hwnd, std::uint32_t, WParam, LParam) { return LResult(0); });
     if (handle == 0)
         return 0;
@@ -280,7 +259,7 @@ bool DeviceUi::showWindow(Hwnd window, platform::ShowCommand command) {
         return false;
     control->visible = visible;
     if (!visible) {
-        control->combo.dropped = false;
+        controlClass(control->kind).close(*this, window);
         moveFocusFrom(window);
     }
     return true;
@@ -292,7 +271,7 @@ bool DeviceUi::enableWindow(Hwnd window, platform::EnableState state) {
         return false;
     control->enabled = state == platform::EnableState::Enabled;
     if (!control->enabled) {
-        control->combo.dropped = false;
+        controlClass(control->kind).close(*this, window);
         moveFocusFrom(window);
     }
     return true;
@@ -316,13 +295,7 @@ void DeviceUi::syncTitle(Hwnd handle) {
     Control* control = find(handle);
     if (!control)
         return;
-    std::wstring shown;
-    switch (control->kind) {
-    case ControlKind::Edit: shown = control->edit.shown(); break;
-    case ControlKind::ComboBox: shown = control->combo.fieldText(); break;
-    case ControlKind::TimePicker: shown = control->time.shown(); break;
-    default: shown = control->text;
-    }
+    std::wstring shown = controlClass(control->kind).shownText(*control);
     windows_.setWindowText(handle, shown);
 }
 
@@ -332,18 +305,7 @@ bool DeviceUi::setText(Hwnd handle, std::wstring_view text) {
     Control* control = find(handle);
     if (!control)
         return false;
-    if (control->kind == ControlKind::Edit) {
-        control->edit.setText(text);
-        syncTitle(handle);
-        command(handle, platform::EN_CHANGE);
-        return true;
-    }
-    if (control->kind == ControlKind::ComboBox) {
-        control->combo.setFieldText(std::wstring(text));
-    } else {
-        control->text = std::wstring(text);
-    }
-    syncTitle(handle);
+    controlClass(control->kind).setText(*this, handle, text);
     return true;
 }
 
@@ -353,19 +315,13 @@ std::wstring DeviceUi::text(Hwnd handle) {
     Control* control = find(handle);
     if (!control)
         return {};
-    switch (control->kind) {
-    case ControlKind::Edit: return control->edit.text();
-    case ControlKind::ComboBox: return control->combo.fieldText();
-    case ControlKind::TimePicker: return control->time.shown();
-    default: return control->text;
-    }
+    return controlClass(control->kind).text(*control);
 }
 
 // --- focus ---
 
 bool DeviceUi::takesFocus(const Control& control) const {
-    return control.kind != ControlKind::StaticText && control.kind != ControlKind::GroupBox && control.visible &&
-           control.enabled;
+    return controlClass(control.kind).interactive() && control.visible && control.enabled;
 }
 
 bool DeviceUi::setFocus(Hwnd handle) {
@@ -377,10 +333,10 @@ bool DeviceUi::setFocus(Hwnd handle) {
     if (old == handle)
         return true;
     dialog.focus = handle;
-    if (Control* previous = find(old); previous && isEdit(previous->kind))
-        command(old, platform::EN_KILLFOCUS);
-    if (Control* now = find(handle); now && isEdit(now->kind))
-        command(handle, platform::EN_SETFOCUS);
+    if (Control* previous = find(old))
+        controlClass(previous->kind).focusChanged(*this, old, false);
+    if (Control* now = find(handle))
+        controlClass(now->kind).focusChanged(*this, handle, true);
     return true;
 }
 
@@ -648,30 +604,9 @@ bool DeviceUi::treeExpanded(Hwnd handle, TreeItem item) {
     return found && found->expanded;
 }
 
-int DeviceUi::visibleRows(const Control& control) const {
-    int rows = control.kind == ControlKind::ListView ? (control.rect.height - rowHeight() - 2) / rowHeight()
-                                                      : (control.rect.height - 4) / rowHeight();
-    return std::max(1, rows);
-}
-
 TreeItem DeviceUi::treeHitTest(Hwnd handle, Point point) {
     Control* control = find(handle, ControlKind::TreeView);
-    if (!control || point.x < 0 || point.x >= control->rect.width || point.y < 2)
-        return 0;
-    auto rows = control->tree.shownRows();
-    int row = (point.y - 2) / rowHeight() + control->tree.topRow();
-    if (row - control->tree.topRow() >= visibleRows(*control) || row >= int(rows.size()))
-        return 0;
-    return rows[std::size_t(row)].item;
-}
-
-Point DeviceUi::treeItemPoint(const Control& tree, TreeItem item) const {
-    auto rows = tree.tree.shownRows();
-    for (std::size_t row = 0; row < rows.size(); ++row)
-        if (rows[row].item == item)
-            return {std::min(tree.rect.width - 1, 2 + (rows[row].depth + 1) * rowHeight() + rowHeight() + 4),
-                    2 + (int(row) - tree.tree.topRow()) * rowHeight() + rowHeight() / 2};
-    return {};
+    return control ? TreeView::hitTest(*control, point, rowHeight()) : 0;
 }
 
 TreeItem DeviceUi::treeSelection(Hwnd handle) {
@@ -768,7 +703,7 @@ std::optional<ControlView> DeviceUi::control(Hwnd handle) {
     ControlView view;
     view.handle = handle;
     view.kind = c.kind;
-    view.className = controlClassName(c.kind);
+    view.className = controlClass(c.kind).name();
     view.style = c.style;
     view.text = windows_.getWindowText(handle);
     view.rect = c.rect;
@@ -776,38 +711,7 @@ std::optional<ControlView> DeviceUi::control(Hwnd handle) {
     view.enabled = c.enabled;
     view.focused = dialogs_.at(c.dialog).focus == handle;
     view.check = c.check;
-    switch (c.kind) {
-    case ControlKind::ComboBox:
-        view.entries = c.combo.entries();
-        view.selection = c.combo.selection();
-        view.dropped = c.combo.dropped;
-        view.limit = c.combo.limit();
-        break;
-    case ControlKind::Edit:
-        view.modified = c.edit.modified;
-        view.limit = c.edit.limit();
-        view.passwordChar = c.edit.passwordChar();
-        view.firstVisibleLine = c.edit.firstVisibleLine();
-        break;
-    case ControlKind::ListView:
-        view.columns = c.list.columns();
-        view.rows = c.list.rows();
-        view.selection = c.list.selected();
-        view.selectionMark = c.list.selectionMark();
-        view.topRow = c.list.topRow();
-        break;
-    case ControlKind::TreeView:
-        for (const auto& row : c.tree.shownRows()) {
-            const auto* item = c.tree.find(row.item);
-            view.treeRows.push_back({row.item, item->spec.text, c.tree.path(row.item, L"/"), row.depth,
-                                     c.tree.selection() == row.item ? item->spec.selectedImage : item->spec.image,
-                                     item->expanded, item->spec.hasChildren || !item->children.empty()});
-        }
-        view.treeSelection = c.tree.selection();
-        view.topRow = c.tree.topRow();
-        break;
-    default: break;
-    }
+    controlClass(c.kind).describe(c, view);
     return view;
 }
 
@@ -845,7 +749,7 @@ Image DeviceUi::render(Hwnd dialog) {
     }
     for (Hwnd handle : d.controls)
         if (auto view = control(handle); view && view->visible)
-            painter.dropDown(*view);
+            painter.paintOverlay(*view);
     painting_ = &image;
     paintingWindow_ = dialog;
     dispatch(dialog, platform::WM_PAINT, 0, 0);
@@ -920,64 +824,11 @@ std::optional<ActionRefusal> DeviceUi::refusal(Hwnd control) {
 std::optional<ActionRefusal> DeviceUi::tap(Hwnd handle) {
     if (auto refused = refusal(handle))
         return refused;
-    Control& control = controls_.at(handle);
-    switch (control.kind) {
-    case ControlKind::StaticText:
-    case ControlKind::GroupBox: return ActionRefusal::NotThatKind;
-    case ControlKind::PushButton:
-        setFocus(handle);
-        command(handle, platform::BN_CLICKED);
-        return std::nullopt;
-    case ControlKind::CheckBox:
-        if ((control.style & 0xF) == platform::BS_AUTOCHECKBOX)
-            control.check = control.check == platform::BST_CHECKED ? platform::BST_UNCHECKED : platform::BST_CHECKED;
-        setFocus(handle);
-        command(handle, platform::BN_CLICKED);
-        return std::nullopt;
-    case ControlKind::ComboBox:
-        setFocus(handle);
-        if (Control* combo = find(handle, ControlKind::ComboBox); combo && !combo->combo.dropped) {
-            combo->combo.dropped = true;
-            command(handle, platform::CBN_DROPDOWN);
-        } else if (combo) {
-            combo->combo.dropped = false;
-            command(handle, platform::CBN_SELENDCANCEL);
-            command(handle, platform::CBN_CLOSEUP);
-        }
-        return std::nullopt;
-    case ControlKind::Edit:
-    case ControlKind::ListView:
-    case ControlKind::TreeView:
-    case ControlKind::TimePicker: setFocus(handle); return std::nullopt;
-    }
-    return ActionRefusal::NotThatKind;
-}
-
-bool DeviceUi::tapInside(Hwnd handle, Point local) {
-    Control* control = find(handle);
-    if (!control)
-        return false;
-    if (control->kind == ControlKind::ListView) {
-        int row = local.y < rowHeight() + 1 ? -1 : (local.y - rowHeight() - 1) / rowHeight() + control->list.topRow();
-        if (row >= 0 && row < control->list.rowCount())
-            return !selectRow(handle, row);
-        return !tap(handle);
-    }
-    if (control->kind == ControlKind::TreeView) {
-        TreeItem item = treeHitTest(handle, local);
-        if (item == 0)
-            return !tap(handle);
-        int depth = 0;
-        for (const auto& row : control->tree.shownRows())
-            if (row.item == item)
-                depth = row.depth;
-        const auto* found = control->tree.find(item);
-        bool hasButton = found->spec.hasChildren || !found->children.empty();
-        if (hasButton && local.x < 2 + (depth + 1) * rowHeight())
-            return !expandItem(handle, item, !found->expanded);
-        return !clickItem(handle, item);
-    }
-    return !tap(handle);
+    const ControlClass& kind = controlClass(controls_.at(handle).kind);
+    if (!kind.interactive())
+        return ActionRefusal::NotThatKind;
+    kind.tap(*this, handle);
+    return std::nullopt;
 }
 
 std::optional<ActionRefusal> DeviceUi::tapAt(Point point) {
@@ -990,12 +841,12 @@ std::optional<ActionRefusal> DeviceUi::tapAt(Point point) {
         Point local{point.x - dialog.rect.x, point.y - dialog.rect.y};
         for (Hwnd handle : dialog.controls) {
             const Control& control = controls_.at(handle);
-            if (!control.visible || control.kind == ControlKind::StaticText || control.kind == ControlKind::GroupBox ||
-                !contains(control.rect, local))
+            const ControlClass& kind = controlClass(control.kind);
+            if (!control.visible || !kind.interactive() || !contains(kind.tapArea(control, scale()), local))
                 continue;
             if (!control.enabled)
                 return ActionRefusal::Disabled;
-            tapInside(handle, {local.x - control.rect.x, local.y - control.rect.y});
+            kind.tapAt(*this, handle, local);
             return std::nullopt;
         }
         return ActionRefusal::NoSuchControl;
@@ -1021,7 +872,7 @@ std::optional<ActionRefusal> DeviceUi::check(Hwnd handle, int state) {
     Control* control = find(handle);
     if (!control)
         return ActionRefusal::NoSuchControl;
-    if (control->kind != ControlKind::CheckBox || (control->style & 0xF) != platform::BS_AUTOCHECKBOX)
+    if (control->kind != ControlKind::CheckBox || !CheckBox::automatic(*control))
         return ActionRefusal::NotThatKind;
     if (control->check == state)
         return refusal(handle);
@@ -1036,24 +887,7 @@ std::optional<ActionRefusal> DeviceUi::choose(Hwnd handle, int position) {
         return ActionRefusal::NotThatKind;
     if (position < 0 || position >= control->combo.count())
         return ActionRefusal::NoSuchEntry;
-    setFocus(handle);
-    if (control = find(handle, ControlKind::ComboBox); control && !control->combo.dropped) {
-        control->combo.dropped = true;
-        command(handle, platform::CBN_DROPDOWN);
-    }
-    control = find(handle, ControlKind::ComboBox);
-    if (!control)
-        return std::nullopt;
-    int old = control->combo.selection();
-    control->combo.select(position);
-    syncTitle(handle);
-    if (old != position)
-        command(handle, platform::CBN_SELCHANGE);
-    command(handle, platform::CBN_SELENDOK);
-    if (control = find(handle, ControlKind::ComboBox); control) {
-        control->combo.dropped = false;
-        command(handle, platform::CBN_CLOSEUP);
-    }
+    ComboBox::choose(*this, handle, position);
     return std::nullopt;
 }
 
@@ -1069,47 +903,7 @@ std::optional<ActionRefusal> DeviceUi::type(std::wstring_view text) {
             tabFocus(control.dialog);
             continue;
         }
-        switch (control.kind) {
-        case ControlKind::Edit: {
-            auto typed = control.edit.type(character);
-            if (typed == EditModel::Typed::AtLimit) {
-                command(focused, platform::EN_MAXTEXT);
-            } else if (typed == EditModel::Typed::Changed) {
-                int lineHeight = 13 * scale();
-                control.edit.scrollToEnd(std::max(1, (control.rect.height - 4) / lineHeight));
-                syncTitle(focused);
-                command(focused, platform::EN_CHANGE);
-            }
-            break;
-        }
-        case ControlKind::ComboBox: {
-            if (!control.combo.editable())
-                break;
-            std::wstring field = control.combo.fieldText();
-            if (character == L'\b') {
-                if (field.empty())
-                    break;
-                field.pop_back();
-            } else if (control.combo.atLimit(field)) {
-                break;
-            } else if (character >= 0x20 && character != 0x7F) {
-                field += character;
-            } else {
-                break;
-            }
-            control.combo.setFieldText(field);
-            syncTitle(focused);
-            command(focused, platform::CBN_EDITCHANGE);
-            break;
-        }
-        case ControlKind::TimePicker:
-            if (control.time.type(character)) {
-                syncTitle(focused);
-                notify(focused, {0, platform::DTN_DATETIMECHANGE});
-            }
-            break;
-        default: break;
-        }
+        controlClass(control.kind).type(*this, focused, character);
     }
     return std::nullopt;
 }
@@ -1122,17 +916,7 @@ std::optional<ActionRefusal> DeviceUi::selectRow(Hwnd handle, int row) {
         return ActionRefusal::NotThatKind;
     if (row < 0 || row >= control->list.rowCount())
         return ActionRefusal::NoSuchEntry;
-    setFocus(handle);
-    control = find(handle, ControlKind::ListView);
-    if (!control)
-        return std::nullopt;
-    control->list.scrollIntoView(row, visibleRows(*control));
-    bool changed = control->list.selected() != row;
-    control->list.select(row);
-    Point point{control->rect.width / 2, rowHeight() + 1 + (row - control->list.topRow()) * rowHeight() + rowHeight() / 2};
-    if (changed)
-        notify(handle, {0, platform::LVN_ITEMCHANGED, 0, row});
-    notify(handle, {0, platform::NM_CLICK, 0, row, 0, point});
+    ListView::selectRow(*this, handle, row);
     return std::nullopt;
 }
 
@@ -1142,22 +926,14 @@ std::optional<ActionRefusal> DeviceUi::expandItem(Hwnd handle, TreeItem item, bo
     Control* control = find(handle, ControlKind::TreeView);
     if (!control)
         return ActionRefusal::NotThatKind;
-    auto rows = control->tree.shownRows();
-    if (std::none_of(rows.begin(), rows.end(), [item](const auto& row) { return row.item == item; }))
+    if (!TreeView::shows(*control, item))
         return ActionRefusal::NoSuchEntry;
     const auto* found = control->tree.find(item);
     if (!found->spec.hasChildren && found->children.empty())
         return ActionRefusal::NotThatKind;
     if (found->expanded == expand)
         return std::nullopt;
-    std::uint32_t action = expand ? platform::TVE_EXPAND : platform::TVE_COLLAPSE;
-    control->tree.scrollIntoView(item, visibleRows(*control));
-    if (notify(handle, {0, platform::TVN_ITEMEXPANDINGW, item, -1, action}) != 0)
-        return std::nullopt;
-    control = find(handle, ControlKind::TreeView);
-    if (!control || !control->tree.setExpanded(item, expand))
-        return std::nullopt;
-    notify(handle, {0, platform::TVN_ITEMEXPANDEDW, item, -1, action});
+    TreeView::expandItem(*this, handle, item, expand);
     return std::nullopt;
 }
 
@@ -1167,20 +943,9 @@ std::optional<ActionRefusal> DeviceUi::clickItem(Hwnd handle, TreeItem item) {
     Control* control = find(handle, ControlKind::TreeView);
     if (!control)
         return ActionRefusal::NotThatKind;
-    auto rows = control->tree.shownRows();
-    if (std::none_of(rows.begin(), rows.end(), [item](const auto& row) { return row.item == item; }))
+    if (!TreeView::shows(*control, item))
         return ActionRefusal::NoSuchEntry;
-    setFocus(handle);
-    control = find(handle, ControlKind::TreeView);
-    if (!control)
-        return std::nullopt;
-    control->tree.scrollIntoView(item, visibleRows(*control));
-    bool changed = control->tree.selection() != item;
-    control->tree.select(item);
-    Point point = treeItemPoint(*control, item);
-    if (changed)
-        notify(handle, {0, platform::TVN_SELCHANGEDW, item});
-    notify(handle, {0, platform::NM_CLICK, item, -1, 0, point});
+    TreeView::clickItem(*this, handle, item);
     return std::nullopt;
 }
 
@@ -1244,7 +1009,7 @@ LResult DeviceUi::toolMessage(Hwnd dialog, std::uint32_t message, WParam wParam,
         int state = wParam == 0 ? platform::BST_UNCHECKED : platform::BST_CHECKED;
         auto refused = ownControl(lParam);
         Control* found = find(control);
-        if (!refused && (found->kind != platform::ControlKind::CheckBox || (found->style & 0xF) != platform::BS_AUTOCHECKBOX))
+        if (!refused && (found->kind != platform::ControlKind::CheckBox || !CheckBox::automatic(*found)))
             refused = ActionRefusal::NotThatKind;
         return queueAction(dialog, refused, [this, control, state] { (void)check(control, state); });
     }

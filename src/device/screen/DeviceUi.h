@@ -9,15 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "device/screen/ComboModel.h"
-#include "device/screen/EditModel.h"
 #include "device/screen/Image.h"
-#include "device/screen/ListViewModel.h"
-#include "device/screen/TimePickerModel.h"
-#include "device/screen/ToolMessages.h"
-#include "device/screen/TreeViewModel.h"
 #include "device/screen/PictureFiles.h"
+#include "device/screen/ScreenControl.h"
 #include "device/screen/ScreenFont.h"
+#include "device/screen/ToolMessages.h"
 #include "device/station/WindowPlaces.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageLoop.h"
@@ -36,51 +32,11 @@ struct ScreenMetrics {
     int dpi = 96;
 };
 
-// Everything about one control that a person can see, for drawing and for the dump.
-struct ControlView {
-    platform::Hwnd handle = 0;
-    platform::ControlKind kind = platform::ControlKind::StaticText;
-    std::wstring className;
-    std::uint32_t style = 0;
-    std::wstring text;  // as shown: a password field's characters are masked
-    platform::Rect rect;  // in the dialog
-    bool visible = true;
-    bool enabled = true;
-    bool focused = false;
-    int check = platform::BST_UNCHECKED;
-    // Combo boxes.
-    std::vector<std::wstring> entries;
-    int selection = -1;
-    bool dropped = false;
-    // Edit fields.
-    bool modified = false;
-    int limit = 0;
-    wchar_t passwordChar = 0;
-    int firstVisibleLine = 0;
-    // List views.
-    std::vector<platform::ListColumn> columns;
-    std::vector<std::vector<std::wstring>> rows;
-    int selectionMark = -1;
-    int topRow = 0;
-    // Tree views: the shown rows, depth first.
-    struct TreeRow {
-        platform::TreeItem item = 0;
-        std::wstring text;
-        std::wstring path;  // the texts from the top, joined by "/"
-        int depth = 0;
-        int image = 0;
-        bool expanded = false;
-        bool hasChildren = false;
-    };
-    std::vector<TreeRow> treeRows;
-    platform::TreeItem treeSelection = 0;
-};
-
 // The headless screen: dialogs and controls are windows of the given station; their model
 // (position, visibility, enabled state, colours) lives here and is drawn into images. Text is
 // drawn with the screen font (ScreenFont), opened at the screen's DPI when first needed. The
 // user operations act as a person does and send exactly what a real tap sends.
-class DeviceUi final : public platform::Ui {
+class DeviceUi final : public platform::Ui, private ControlHost {
 public:
     // Picture files are read through files; snapshots and dumps go to snapshotFolder.
     DeviceUi(platform::WindowStation& windows, platform::MessageLoop& loop, platform::FileSystem& files,
@@ -163,7 +119,7 @@ public:
     // Where the places, visibility and full-screen flags of the dialogs are told, so that the
     // whole screen can be composed (the device's window station); none by default.
     // 2 from 192 DPI on, else 1: the factor of the shell's own sizes (the taskbar).
-    [[nodiscard]] int scale() const { return screen_.dpi >= 192 ? 2 : 1; }
+    [[nodiscard]] int scale() const override { return screen_.dpi >= 192 ? 2 : 1; }
 
     // --- what a person sees ---
     using ControlView = device::ControlView;
@@ -221,25 +177,10 @@ public:
     std::optional<ActionRefusal> clickItem(platform::Hwnd tree, platform::TreeItem item);
 
     // The toolkit's row height in lists and trees, and the list header's height.
-    [[nodiscard]] int rowHeight() const { return 16 * scale(); }
+    using ControlHost::rowHeight;
 
 private:
-    struct Control {
-        platform::Hwnd dialog = 0;
-        platform::ControlKind kind = platform::ControlKind::StaticText;
-        std::uint32_t style = 0;
-        platform::Rect rect;
-        bool visible = true;
-        bool enabled = true;
-        std::wstring text;
-        int check = platform::BST_UNCHECKED;
-        ComboModel combo;
-        EditModel edit;
-        ListViewModel list;
-        TreeViewModel tree;
-        std::vector<Image> pictures;
-        TimePickerModel time;
-    };
+    using Control = ScreenControl;
     struct Dialog {
         platform::ColorScheme colors;
         platform::WindowProc proc;
@@ -263,16 +204,16 @@ private:
     platform::LResult queueAction(platform::Hwnd dialog, std::optional<ActionRefusal> refused, std::function<void()> run);
     void settleRunningActions();
     [[nodiscard]] Control* find(platform::Hwnd control, platform::ControlKind kind);
-    [[nodiscard]] Control* find(platform::Hwnd control);
-    void command(platform::Hwnd control, std::uint32_t code);
-    platform::LResult notify(platform::Hwnd control, platform::Notification notification);
-    void syncTitle(platform::Hwnd control);
+    // ControlHost
+    [[nodiscard]] Control* find(platform::Hwnd control) override;
+    void command(platform::Hwnd control, std::uint32_t code) override;
+    platform::LResult notify(platform::Hwnd control, platform::Notification notification) override;
+    void syncTitle(platform::Hwnd control) override;
+    [[nodiscard]] platform::Rect dialogArea(platform::Hwnd dialog) const override;
+
     void moveFocusFrom(platform::Hwnd control);
     [[nodiscard]] bool takesFocus(const Control& control) const;
     [[nodiscard]] std::optional<platform::Rect> tappableArea(platform::Hwnd control, std::optional<ActionRefusal>& refusal);
-    [[nodiscard]] platform::Point treeItemPoint(const Control& tree, platform::TreeItem item) const;
-    [[nodiscard]] int visibleRows(const Control& control) const;
-    bool tapInside(platform::Hwnd control, platform::Point local);
 
     platform::WindowStation& windows_;
     platform::MessageLoop& loop_;
@@ -296,8 +237,5 @@ private:
     Image* painting_ = nullptr;
     platform::Hwnd paintingWindow_ = 0;
 };
-
-// The window class of a control kind ("Button", "COMBOBOX", ...).
-[[nodiscard]] const wchar_t* controlClassName(platform::ControlKind kind);
 
 }  // namespace cwx::device
