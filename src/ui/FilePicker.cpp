@@ -11,8 +11,11 @@ using platform::Hwnd;
 using platform::TreeItem;
 
 namespace {
-constexpr std::uint32_t kTreeStyle = 0x50800007;
-constexpr std::uint32_t kButtonStyle = 0x50010000;
+constexpr std::uint32_t kTreeStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_BORDER | platform::TVS_HASBUTTONS
+        | platform::TVS_HASLINES | platform::TVS_LINESATROOT;
+constexpr std::uint32_t kButtonStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_PUSHBUTTON;
 constexpr int kPictureWidth = 16;
 constexpr platform::ColorRef kPictureMask = 0x00FF00;
 constexpr std::wstring_view kProgramFilters = L".exe|.lnk";

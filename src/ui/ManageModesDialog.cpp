@@ -15,13 +15,19 @@ using platform::ControlKind;
 using platform::Hwnd;
 
 namespace {
-constexpr std::uint32_t kHeadingStyle = 0x50010000;
-constexpr std::uint32_t kPlainHeadingStyle = 0x50000000;
-constexpr std::uint32_t kListStyle = 0x50210003;
-constexpr std::uint32_t kNameFieldStyle = 0x50810001;
-constexpr std::uint32_t kFolderFieldStyle = 0x50810000;
-constexpr std::uint32_t kButtonStyle = 0x50010000;
-constexpr std::uint32_t kFrameStyle = 0x50000007;
+constexpr std::uint32_t kHeadingStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::SS_LEFT;
+constexpr std::uint32_t kPlainHeadingStyle = platform::WS_CHILD | platform::WS_VISIBLE | platform::SS_LEFT;
+constexpr std::uint32_t kListStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_VSCROLL | platform::WS_TABSTOP
+        | platform::CBS_DROPDOWNLIST;
+constexpr std::uint32_t kNameFieldStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_BORDER | platform::WS_TABSTOP | platform::ES_CENTER;
+constexpr std::uint32_t kFolderFieldStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_BORDER | platform::WS_TABSTOP | platform::ES_LEFT;
+constexpr std::uint32_t kButtonStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_PUSHBUTTON;
+constexpr std::uint32_t kFrameStyle = platform::WS_CHILD | platform::WS_VISIBLE | platform::BS_GROUPBOX;
 constexpr int kDeleteNeedsModes = 3;
 }  // namespace
 

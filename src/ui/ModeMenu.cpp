@@ -12,7 +12,8 @@ namespace cwx {
 using platform::Hwnd;
 
 namespace {
-constexpr std::uint32_t kButtonStyle = 0x50010000;
+constexpr std::uint32_t kButtonStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_PUSHBUTTON;
 }
 
 ModeMenu::ModeMenu(UiContext& context, std::function<void()> showTools)

@@ -11,6 +11,10 @@ namespace cwx {
 
 using platform::Hwnd;
 
+namespace {
+constexpr std::uint32_t kNameStyle = platform::WS_CHILD | platform::WS_VISIBLE | platform::SS_LEFT;
+}  // namespace
+
 ModePicker::ModePicker(UiContext& context) : context_(context) {}
 
 void ModePicker::show() {
@@ -76,7 +80,7 @@ void ModePicker::setUp() {
     }
     bool loaded = false;
     std::wstring name = modeName(pickerMode_, loaded);
-    nameText_ = ui.createControl(dialog_, platform::ControlKind::StaticText, name, 0x50000000,
+    nameText_ = ui.createControl(dialog_, platform::ControlKind::StaticText, name, kNameStyle,
                                  {s * (a + 20), height / 2 - 8, 80 * s, 20 * s});
     pickerArmed_ = true;
     if (!initialised) {

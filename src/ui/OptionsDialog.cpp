@@ -8,10 +8,13 @@ namespace cwx {
 using platform::Hwnd;
 
 namespace {
-constexpr std::uint32_t kHeadingStyle = 0x50010000;
-constexpr std::uint32_t kCheckStyle = 0x50010003;
-constexpr std::uint32_t kFrameStyle = 0x50000007;
-constexpr std::uint32_t kButtonStyle = 0x50010000;
+constexpr std::uint32_t kHeadingStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::SS_LEFT;
+constexpr std::uint32_t kCheckStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_AUTOCHECKBOX;
+constexpr std::uint32_t kFrameStyle = platform::WS_CHILD | platform::WS_VISIBLE | platform::BS_GROUPBOX;
+constexpr std::uint32_t kButtonStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_PUSHBUTTON;
 
 std::wstring_view flag(bool on) { return on ? L"1" : L"0"; }
 }  // namespace

@@ -5,8 +5,10 @@ namespace cwx {
 using platform::Hwnd;
 
 namespace {
-constexpr std::uint32_t kMessageStyle = 0x50010001;
-constexpr std::uint32_t kButtonStyle = 0x50010000;
+constexpr std::uint32_t kMessageStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::SS_CENTER;
+constexpr std::uint32_t kButtonStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_PUSHBUTTON;
 constexpr std::size_t kMaxFilter = 25;
 }  // namespace
 

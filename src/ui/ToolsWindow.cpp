@@ -8,9 +8,10 @@ namespace cwx {
 using platform::Hwnd;
 
 namespace {
-constexpr std::uint32_t kTitleStyle = 0x50000001;
-constexpr std::uint32_t kButtonStyle = 0x50010000;
-constexpr std::uint32_t kFrameStyle = 0x50000007;
+constexpr std::uint32_t kTitleStyle = platform::WS_CHILD | platform::WS_VISIBLE | platform::SS_CENTER;
+constexpr std::uint32_t kButtonStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_PUSHBUTTON;
+constexpr std::uint32_t kFrameStyle = platform::WS_CHILD | platform::WS_VISIBLE | platform::BS_GROUPBOX;
 }  // namespace
 
 ToolsWindow::ToolsWindow(UiContext& context, std::function<void()> openEditor)

@@ -5,7 +5,9 @@
 namespace cwx {
 
 namespace {
-constexpr std::uint32_t kMultilineCheckStyle = 0x50012003;
+constexpr std::uint32_t kMultilineCheckStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_MULTILINE
+        | platform::BS_AUTOCHECKBOX;
 constexpr std::wstring_view kBatteryTimes[] = {L"10 sec", L"30 sec", L"1 min", L"2 min", L"3 min", L"4 min", L"5 min"};
 constexpr std::wstring_view kExternalTimes[] = {L"1 min", L"2 min", L"3 min", L"4 min", L"5 min",
                                                 L"6 min", L"7 min", L"8 min", L"9 min", L"10 min"};

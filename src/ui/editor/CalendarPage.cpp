@@ -10,7 +10,8 @@ namespace cwx {
 
 namespace {
 
-constexpr std::uint32_t kEditableListStyle = 0x50210002;
+constexpr std::uint32_t kEditableListStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_VSCROLL | platform::WS_TABSTOP | platform::CBS_DROPDOWN;
 constexpr std::wstring_view kKey = L"Calendar Rule";
 constexpr auto npos = std::wstring_view::npos;
 

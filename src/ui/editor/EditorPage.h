@@ -79,9 +79,13 @@ protected:
 };
 
 // Common styles of the editor's controls.
-inline constexpr std::uint32_t pageListStyle = 0x50210003;     // drop-down list
-inline constexpr std::uint32_t pageCheckStyle = 0x50010003;    // automatic check box
-inline constexpr std::uint32_t pageButtonStyle = 0x50010000;   // push button
-inline constexpr std::uint32_t pageLabelStyle = 0x50000000;    // static text
+inline constexpr std::uint32_t pageListStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_VSCROLL | platform::WS_TABSTOP
+        | platform::CBS_DROPDOWNLIST;
+inline constexpr std::uint32_t pageCheckStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_AUTOCHECKBOX;
+inline constexpr std::uint32_t pageButtonStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_PUSHBUTTON;
+inline constexpr std::uint32_t pageLabelStyle = platform::WS_CHILD | platform::WS_VISIBLE | platform::SS_LEFT;
 
 }  // namespace cwx

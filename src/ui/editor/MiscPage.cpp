@@ -6,7 +6,9 @@
 namespace cwx {
 
 namespace {
-constexpr std::uint32_t kNumberStyle = 0x50810081;  // centred, bordered, scrolling sideways
+constexpr std::uint32_t kNumberStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_BORDER | platform::WS_TABSTOP | platform::ES_CENTER
+        | platform::ES_AUTOHSCROLL;
 constexpr int kNoChange = 5;
 constexpr std::wstring_view kScreenEntries[] = {L"Screen Off",     L"Screen On",       L"Portrait",
                                                 L"Landscape Left", L"Landscape Right", L"No Change"};

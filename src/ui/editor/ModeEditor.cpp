@@ -24,7 +24,7 @@ const EditorCategory editorCategories[editorCategoryCount] = {
 };
 
 namespace {
-constexpr std::uint32_t kFrameStyle = 0x50000007;
+constexpr std::uint32_t kFrameStyle = platform::WS_CHILD | platform::WS_VISIBLE | platform::BS_GROUPBOX;
 constexpr int kFrameX = 5;
 constexpr int kFrameY = 60;
 constexpr int kFrameWidth = 230;

@@ -8,8 +8,10 @@ namespace cwx {
 
 namespace {
 constexpr std::uint32_t kSortedListStyle = pageListStyle | platform::CBS_SORT;
-constexpr std::uint32_t kRingsLabelStyle = 0x50010000;
-constexpr std::uint32_t kSimFieldStyle = 0x50810001;
+constexpr std::uint32_t kRingsLabelStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::SS_LEFT;
+constexpr std::uint32_t kSimFieldStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_BORDER | platform::WS_TABSTOP | platform::ES_CENTER;
 }  // namespace
 
 void PhonePage::create(const LanguageFile& language) {

@@ -5,7 +5,9 @@
 namespace cwx {
 
 namespace {
-constexpr std::uint32_t kMultilineCheckStyle = 0x50012003;
+constexpr std::uint32_t kMultilineCheckStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_MULTILINE
+        | platform::BS_AUTOCHECKBOX;
 // The lists' entries are minutes.
 constexpr std::wstring_view kBatteryMinutes[] = {L"1", L"2", L"3", L"4", L"5"};
 constexpr std::wstring_view kExternalMinutes[] = {L"1", L"2", L"5", L"10", L"15", L"30"};

@@ -4,7 +4,9 @@ namespace cwx {
 
 namespace {
 // A report list with a border and tab stop, labels editable, headers that do not sort.
-constexpr std::uint32_t kRuleListStyle = 0x50818201;
+constexpr std::uint32_t kRuleListStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_BORDER | platform::WS_TABSTOP
+        | platform::LVS_NOSORTHEADER | platform::LVS_EDITLABELS | platform::LVS_REPORT;
 }  // namespace
 
 void RuleListPage::enable(int flag) {

@@ -8,8 +8,11 @@ namespace cwx {
 
 namespace {
 
-constexpr std::uint32_t kTimePickerStyle = 0x50810009;
-constexpr std::uint32_t kDayToggleStyle = 0x50011003;
+constexpr std::uint32_t kTimePickerStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_BORDER | platform::WS_TABSTOP | platform::DTS_TIMEFORMAT;
+constexpr std::uint32_t kDayToggleStyle =
+    platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP | platform::BS_PUSHLIKE
+        | platform::BS_AUTOCHECKBOX;
 constexpr std::wstring_view kKey = L"Switch Time";
 
 constexpr std::wstring_view kDayNames[7] = {L"Monday", L"Tuesday",  L"Wednesday", L"Thursday",
