@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "device/calendar/CalendarCacheFile.h"
+#include "device/calendar/CalendarKeptChecks.h"
 #include "device/calendar/CalendarOutline.h"
 #include "device/calendar/CalendarPrecheck.h"
 #include "device/calendar/CalendarZones.h"
@@ -58,10 +59,11 @@ struct Kept {
     std::unordered_map<Name, Entry, NameHash> readings;
 };
 
-// Device local times depend on the device's zone: a kept reading is of one zone.
+// Device local times depend on the device's zone and the zone database: a kept reading is of one
+// zone and one version of the database.
 std::string deviceZone() {
     const char* zone = std::getenv("TZ");
-    return zone ? std::string("TZ=") + zone : std::string("system zone");
+    return (zone ? std::string("TZ=") + zone : std::string("system zone")) + " tzdata " + zoneDatabaseVersion();
 }
 
 // The fixed part of a kept appointment; its texts (UTF-8), occurrence records and notes follow.
@@ -75,6 +77,22 @@ struct BodyHead {
 };
 static_assert(std::has_unique_object_representations_v<BodyHead>, "written as raw bytes");
 static_assert(std::has_unique_object_representations_v<AppointmentReading::Occurrence>, "written as raw bytes");
+
+bool isReadableMark(const OccurrenceMark& mark) {
+    return (mark.isDate == 0 || mark.isDate == 1) && isCivilDate(mark.year, mark.month, mark.day) &&
+           isCivilSecond(mark.seconds);
+}
+
+// Whether a kept appointment's fixed part holds values a reading gives.
+bool isReadableHead(const BodyHead& head) {
+    constexpr std::int32_t kFlags = 31;  // the five flags writeBody sets
+    const auto [year, month, day, hour, minute, second, isDate, inUtc] = head.stamp;
+    const bool stamp = (year == 0 && month == 0 && day == 0) || isCivilDate(year, month, day);
+    return (head.flags & ~kFlags) == 0 && isReadableBusyStatus(head.busyStatus) && head.steps >= 0 &&
+           head.countedSteps >= 0 && head.from <= head.to && stamp && hour >= 0 && hour <= 23 && minute >= 0 &&
+           minute <= 59 && second >= 0 && second <= 60 && (isDate == 0 || isDate == 1) && (inUtc == 0 || inUtc == 1) &&
+           (!(head.flags & 4) || isReadableMark(head.replaced));
+}
 
 void writeNotes(CacheWriter& writer, const CalendarNotes& notes) {
     for (const auto& note : notes)
@@ -122,7 +140,7 @@ void writeBody(CacheWriter& writer, const AppointmentReading& reading) {
 bool readBody(std::string_view body, AppointmentReading& reading) {
     CacheReader reader(body);
     BodyHead head{};
-    if (!reader.raw(&head, 1))
+    if (!reader.raw(&head, 1) || !isReadableHead(head))
         return false;
     const std::pair<std::string*, std::uint32_t> texts[] = {{&reading.key, head.keyBytes},
                                                            {&reading.uid, head.uidBytes},
@@ -142,6 +160,12 @@ bool readBody(std::string_view body, AppointmentReading& reading) {
         !readNotes(reader, head.replacedNotes, reading.replacedNotes) || !readNotes(reader, head.notes, reading.notes) ||
         !reader.atEnd())
         return false;
+    for (const auto& occurrence : reading.occurrences)
+        if ((occurrence.folds & ~std::int32_t(kFoldBegin | kFoldEnd)) != 0 || occurrence.unused != 0 ||
+            !isReadableOccurrence(occurrence.begin, occurrence.end, occurrence.folds & kFoldBegin,
+                                  occurrence.folds & kFoldEnd) ||
+            !isReadableMark(occurrence.start))
+            return false;
     reading.steps = head.steps;
     reading.countedSteps = head.countedSteps;
     reading.from = head.from;
@@ -449,6 +473,7 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
     std::vector<Component> contexts(calendars->size());
     AppointmentsLeftUnparsed unparsed(*calendars, fromSeconds, toSeconds + kReadFurther);
     bool changed = false;
+    bool damagedKept = false;  // a kept appointment's values were none a reading gives
     KnownZoneNames zoneNames;
     CalendarZones plainZones(nullptr);
     for (std::size_t c = 0; c < calendars->size(); ++c) {
@@ -461,8 +486,9 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
             auto found = keptAt ? kept.readings.find(named(*keptAt, event)) : kept.readings.end();
             bool read = false;
             if (found != kept.readings.end() && !found->second.taken) {
-                read = readBody(found->second.body, item.reading) &&
-                       serves(item.reading, recurrences, fromSeconds, toSeconds);
+                const bool sound = readBody(found->second.body, item.reading);
+                damagedKept = damagedKept || !sound;
+                read = sound && serves(item.reading, recurrences, fromSeconds, toSeconds);
                 found->second.taken = read;
                 counts->kept += read ? 1 : 0;
                 if (read)
@@ -533,7 +559,8 @@ bool readCalendarTextByAppointments(std::string_view text, const fs::path& keptP
         const bool fresh = keptCount == 0 && !keptNow.empty();
         const bool manyParsed = changed && counts->parsed > kParsedBeforeKeeping;
         const bool mostlyUnused = keptCount > 2 * keptNow.size() + kParsedBeforeKeeping;
-        if (fresh || manyParsed || mostlyUnused)
+        // A kept appointment that did not check out is not kept again in its damaged form.
+        if (fresh || manyParsed || mostlyUnused || damagedKept)
             keep(keptPath, contextTexts, keptNow);
     }
     kept = Kept{};

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <unordered_map>
 
 #include "device/calendar/CalendarCacheFile.h"
 #include "device/calendar/CalendarExpansion.h"
+#include "device/calendar/CalendarKeptChecks.h"
 #include "device/core/CivilTime.h"
 #include "device/core/DeviceText.h"
 
@@ -65,11 +67,12 @@ std::optional<std::string> calendarVersion(const std::filesystem::path& file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0)
         return std::nullopt;
-    // Occurrences are in device local time: a reading made in another zone is of another version.
+    // Occurrences are in device local time: a reading made in another zone, or with another
+    // version of the zone database, is of another version.
     const char* zone = std::getenv("TZ");
     return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
            std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
-           std::to_string(status.st_mtim.tv_nsec) + " " + (zone ? zone : "");
+           std::to_string(status.st_mtim.tv_nsec) + " " + (zone ? zone : "") + " tzdata " + zoneDatabaseVersion();
 }
 
 CalendarReading makeCalendarReading(std::string version, Recurrences recurrences, std::int64_t from, std::int64_t to,
@@ -125,10 +128,19 @@ std::optional<CalendarReading> loadCalendarReading(const std::filesystem::path& 
     reading.count = std::size_t(count);
     if (!reader.skip(reading.count * sizeof(CalendarReading::Occurrence)) || !reader.atEnd())
         return std::nullopt;
+    // Every record must be one a reading gives: in order, overlapping the span read, with real
+    // times and a busy status; otherwise the file is read again.
+    std::int64_t previousStart = std::numeric_limits<std::int64_t>::min();
     for (std::size_t i = 0; i < reading.count; ++i) {
         const auto occurrence = reading.occurrence(i);
-        if (occurrence.categories >= reading.texts.size() || occurrence.summary >= reading.texts.size())
+        if (occurrence.categories >= reading.texts.size() || occurrence.summary >= reading.texts.size() ||
+            (occurrence.folds & ~(kFoldBegin | kFoldEnd)) != 0 || !isReadableBusyStatus(occurrence.busyStatus) ||
+            !isReadableOccurrence(occurrence.startSeconds, occurrence.endSeconds, occurrence.folds & kFoldBegin,
+                                  occurrence.folds & kFoldEnd) ||
+            occurrence.startSeconds < previousStart || occurrence.startSeconds >= reading.to ||
+            (occurrence.startSeconds < reading.from && occurrence.endSeconds < reading.from))
             return std::nullopt;
+        previousStart = occurrence.startSeconds;
     }
     reading.storage = std::move(bytes->storage);
     return reading;

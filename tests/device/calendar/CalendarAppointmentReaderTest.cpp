@@ -2,6 +2,8 @@
 // file: every answer is the answer of the whole file parsed at once (CalendarFile), whatever was
 // kept before, and after a change only the changed appointments are parsed again.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <stdlib.h>
 #include <time.h>
 
@@ -15,6 +17,7 @@
 
 #include "TempFolder.h"
 #include "device/calendar/CalendarAppointmentReader.h"
+#include "device/calendar/CalendarCacheFile.h"
 #include "device/calendar/CalendarFile.h"
 #include "device/core/CivilTime.h"
 #include "device/core/DeviceText.h"
@@ -294,6 +297,71 @@ TEST_F(CalendarAppointmentReaderTest, WhatWasKeptIsNotUsedWhenDamagedOrOfAnother
     device::AppointmentReaderCounts counts;
     EXPECT_EQ(byAppointments(text, s, &counts), whole(text, s)) << "another device zone";
     EXPECT_EQ(counts.kept, 0u);
+}
+
+// Where each kept appointment's fixed part begins in a kept file (see keep and writeBody).
+std::vector<std::size_t> keptBodies(const std::string& bytes) {
+    std::vector<std::size_t> bodies;
+    const std::size_t magic = bytes.find('\n') + 1;
+    device::CacheReader reader(std::string_view(bytes).substr(magic));
+    std::string text;
+    std::int64_t count = 0;
+    if (!reader.text(text) || !reader.number(count))
+        return {};
+    for (std::int64_t i = 0; i < count; ++i)
+        if (!reader.text(text))
+            return {};
+    if (!reader.number(count))
+        return {};
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::int64_t context = 0;
+        std::string_view event, body;
+        if (!reader.number(context) || !reader.view(event) || !reader.view(body))
+            return {};
+        bodies.push_back(std::size_t(body.data() - bytes.data()));
+    }
+    return bodies;
+}
+
+// A kept appointment whose bytes are well formed but whose values no reading gives is not used:
+// the appointment is parsed again.
+TEST_F(CalendarAppointmentReaderTest, WhatWasKeptIsNotUsedWhenItsValuesAreNoReadingsValues) {
+    const std::string text = mixedCalendar();
+    const Search s = searches().front();
+    const Answer expected = whole(text, s);
+    byAppointments(text, s);
+    const std::string keptBytes = readFile(kept());
+    const auto bodies = keptBodies(keptBytes);
+    ASSERT_FALSE(bodies.empty());
+    // Places in the fixed part: four counts of 8 bytes, the replaced occurrence (24), the stamp
+    // (8 words), the sequence, then the busy status and the flags.
+    constexpr std::size_t kBusyStatus = 32 + 24 + 32 + 4, kFlags = kBusyStatus + 4, kSteps = 0;
+    struct Damage {
+        const char* what;
+        std::size_t at;
+        std::int64_t value;
+        std::size_t size;
+    };
+    const Damage damages[] = {
+        {"flags of -1", kFlags, -1, 4},
+        {"a busy status of -1", kBusyStatus, -1, 4},
+        {"a busy status of 7", kBusyStatus, 7, 4},
+        {"steps of -5", kSteps, -5, 8},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::string damaged = keptBytes;
+        for (std::size_t body : bodies)
+            std::memcpy(damaged.data() + body + damage.at, &damage.value, damage.size);
+        std::ofstream(kept(), std::ios::binary | std::ios::trunc) << damaged;
+        device::AppointmentReaderCounts counts;
+        EXPECT_EQ(byAppointments(text, s, &counts), expected);
+        EXPECT_EQ(counts.kept, 0u) << "no damaged appointment is taken";
+        EXPECT_NE(readFile(kept()), damaged) << "what was kept is written again";
+        counts = {};
+        EXPECT_EQ(byAppointments(text, s, &counts), expected);
+        EXPECT_EQ(counts.parsed, 0u) << "and serves the next reading";
+    }
 }
 
 TEST_F(CalendarAppointmentReaderTest, AnUnwritablePlaceForWhatIsKeptChangesNothingButSpeed) {

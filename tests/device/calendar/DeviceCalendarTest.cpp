@@ -4,12 +4,16 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "StationTestSupport.h"
+#include "device/calendar/CalendarCacheFile.h"
 #include "device/calendar/CalendarFile.h"
+#include "device/calendar/CalendarKeptChecks.h"
 #include "device/calendar/CalendarSearchCache.h"
 #include "device/core/CivilTime.h"
 #include "device/core/DeviceLog.h"
@@ -589,6 +593,74 @@ TEST_F(CalendarReadingTest, TimesOfTheRepeatedHourKeepTheirPassInTheFileAndInThe
     ASSERT_TRUE(std::filesystem::exists(reading()));
     device::DeviceCalendar other(file(), *loop, *station);
     EXPECT_EQ(folds(other.findAppointments(dayRestriction(48147), true)), expected) << "from the kept reading";
+}
+
+// A kept reading whose bytes are well formed but whose values no reading gives is not trusted:
+// the file is read again and the reading kept afresh.
+TEST_F(CalendarReadingTest, AKeptReadingWithValuesNoReadingGivesIsIgnoredAndRebuilt) {
+    using Occurrence = device::CalendarReading::Occurrence;
+    const auto search = dayRestriction(kMarch7th2031);
+    const auto expected = parsed(search);
+    const std::int64_t noon = device::civilSeconds(LocalTime{2031, 3, 8, 12, 0, 0, 6});
+    struct Damage {
+        const char* what;
+        Occurrence record;
+    };
+    const Damage damages[] = {
+        {"an end a day before its start", {noon, noon - 86400, 2, 0, 0, 0}},
+        {"a start of INT64_MIN", {std::numeric_limits<std::int64_t>::min(), noon, 2, 0, 0, 0}},
+        {"an end of INT64_MAX", {noon, std::numeric_limits<std::int64_t>::max(), 2, 0, 0, 0}},
+        {"a busy status of -1", {noon, noon + 3600, -1, 0, 0, 0}},
+        {"a busy status of 4", {noon, noon + 3600, 4, 0, 0, 0}},
+        {"a start within a minute", {noon + 7, noon + 3600, 2, 0, 0, 0}},
+        {"a start after the span read", {noon + 400LL * 86400, noon + 401LL * 86400, 2, 0, 0, 0}},
+        {"folds of no known kind", {noon, noon + 3600, 2, 0, 0, 4}},
+        {"an end earlier on the clock where it is not set back", {noon, noon - 1800, 2, 0, 0, 2}},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        find(search);  // this process reads and keeps a good reading
+        const auto version = device::calendarVersion(file()).value_or("");
+        auto kept = device::loadCalendarReading(file(), version, device::Recurrences::Expand, noon, noon);
+        ASSERT_TRUE(kept.has_value());
+        // The same reading, its texts kept, with the damaged record in place of its records.
+        device::CalendarReading damaged = *kept;
+        damaged.storage = device::blockOfBytes(sizeof(Occurrence));
+        std::memcpy(damaged.storage.get(), static_cast<const void*>(&damage.record), sizeof(Occurrence));
+        damaged.records = damaged.storage.get();
+        damaged.count = 1;
+        device::keepCalendarReading(file(), damaged);
+
+        EXPECT_EQ(fromAnotherProcess(search), expected);
+        auto rebuilt = device::loadCalendarReading(file(), version, device::Recurrences::Expand, noon, noon);
+        ASSERT_TRUE(rebuilt.has_value()) << "kept afresh";
+        EXPECT_EQ(shown(rebuilt->appointments(kept->from, kept->to, device::Span::Overlapping)),
+                  shown(kept->appointments(kept->from, kept->to, device::Span::Overlapping)));
+        calendar = std::make_unique<device::DeviceCalendar>(file(), *loop, *station);
+    }
+}
+
+// An appointment across the autumn change ends earlier on the clock than it began: its reading is
+// kept and used like any other.
+TEST_F(CalendarReadingTest, AnAppointmentEndingEarlierOnTheClockAcrossTheAutumnChangeIsKept) {
+    write(calendarText(event("UID:a\r\nDTSTART:20311026T005000Z\r\nDTEND:20311026T011000Z\r\n")));
+    const int october26th2031 = kMarch7th2031 + 233;
+    const auto search = dayRestriction(october26th2031);
+    const auto expected = parsed(search);
+    ASSERT_EQ(expected, (std::vector<std::string>{"2031-10-26 02:50-2031-10-26 02:10 2"}));
+    find(search);
+    const auto version = device::calendarVersion(file()).value_or("");
+    const std::int64_t day = device::civilSeconds(LocalTime{2031, 10, 26, 0, 0, 0, 0});
+    EXPECT_TRUE(device::loadCalendarReading(file(), version, device::Recurrences::Expand, day, day).has_value());
+    EXPECT_EQ(fromAnotherProcess(search), expected);
+}
+
+// A reading is of one version of the zone database: its version is part of the reading's.
+TEST_F(CalendarReadingTest, TheZoneDatabasesVersionIsPartOfTheReadingsVersion) {
+    const auto version = device::calendarVersion(file());
+    ASSERT_TRUE(version.has_value());
+    EXPECT_NE(version->find(" tzdata " + device::zoneDatabaseVersion()), std::string::npos) << *version;
+    EXPECT_NE(device::zoneDatabaseVersion(), "");
 }
 
 TEST_F(CalendarReadingTest, ADamagedOrOutdatedReadingIsNotUsed) {
