@@ -1,5 +1,7 @@
 #include "device/calendar/CalendarRuleSteps.h"
 
+#include "device/calendar/CalendarPath.h"
+
 #include "device/core/CivilTime.h"
 
 namespace cwx::device {
@@ -79,7 +81,7 @@ bool byWholeDays(const icalrecurrencetype& rule, int& period, unsigned& weekdays
 }  // namespace
 
 RuleSteps::RuleSteps(const icalrecurrencetype& rule, const icaltimetype& start) : start_(start) {
-    if (steadyStart(start) && byWholeDays(rule, period_, weekdays_)) {
+    if (calendarPath() == CalendarPath::Fast && steadyStart(start) && byWholeDays(rule, period_, weekdays_)) {
         byDays_ = true;
         day_ = civilSeconds(platform::LocalTime{start.year, start.month, start.day, 0, 0, 0, 0}) / kDay;
         return;

@@ -11,7 +11,7 @@ namespace cwx::device {
 // repeat by whole days on a clock that does not change (DAILY, WEEKLY with or without plain
 // weekdays, no other parts, no COUNT or UNTIL; a start without zone, in UTC or all-day, between
 // the years 1600 and 2500) are stepped here by date arithmetic instead; every other rule goes
-// to the library.
+// to the library, and every rule does on the plain path (CalendarPath.h).
 class RuleSteps {
 public:
     RuleSteps(const icalrecurrencetype& rule, const icaltimetype& start);

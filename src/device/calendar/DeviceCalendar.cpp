@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "device/calendar/CalendarPath.h"
 #include "device/calendar/CalendarReader.h"
 #include "device/calendar/CalendarRestriction.h"
 #include "device/calendar/CalendarSearchCache.h"
@@ -93,6 +94,9 @@ bool DeviceCalendar::findAppointments(std::wstring_view restriction, bool includ
     const auto recurrences = includeRecurrences ? Recurrences::Expand : Recurrences::FirstOnly;
     const Span span = upcoming ? Span::Overlapping : Span::Starting;
 
+    if (calendarPath() == CalendarPath::Plain)
+        return findPlainly(searchFrom, searchTo, recurrences, span, visit);
+
     // The reading of an earlier search of this process, or one kept on disk by another
     // process, answers without a parse when it is of this version and covers the search.
     const std::string versionText = version ? calendarVersion(file_).value_or(std::string()) : std::string();
@@ -121,6 +125,29 @@ bool DeviceCalendar::findAppointments(std::wstring_view restriction, bool includ
     const std::shared_ptr<const CalendarReading> reading = lastReading_;
     reading->visit(searchFrom, searchTo, span, visit);
     releaseReadingWhenIdle();
+    return true;
+}
+
+bool DeviceCalendar::findPlainly(std::int64_t searchFrom, std::int64_t searchTo, Recurrences recurrences, Span span,
+                                 const AppointmentVisitor& visit) {
+    std::string why;
+    auto calendar = CalendarFile::load(file_, &why);
+    if (!calendar) {
+        report("calendar.unreadable", why);
+        return false;
+    }
+    CalendarNotes notes;
+    const auto found =
+        calendar->occurrences(fromCivilSeconds(searchFrom), fromCivilSeconds(searchTo), recurrences, span, &notes);
+    calendar.reset();
+    for (const auto& note : notes)
+        report("calendar.partly_read", note);
+    for (const auto& occurrence : found) {
+        platform::Appointment appointment = occurrence.appointment;
+        appointment.summary = occurrence.summary;
+        if (!visit(appointment))
+            break;
+    }
     return true;
 }
 

@@ -36,6 +36,9 @@ namespace cwx::device {
 // that cannot be read, and what a reading could not take in full (a zone not found, a series
 // followed only in part), are told to the device log once per version of the file.
 //
+// With CWX_CALENDAR_PLAIN set (CalendarPath.h) every search parses the whole file with libical
+// instead, and nothing is kept or read beside it.
+//
 // Change notifications come from a watch on the file in the process's message loop: each
 // batch of changes (a rename into place, a write, a removal) posts one WM_DBNOTIFICATION
 // to every window that asked.
@@ -66,6 +69,9 @@ private:
     };
     [[nodiscard]] std::optional<FileVersion> fileVersion() const;
     void report(const std::string& problem, const std::string& text);
+    // The search on the plain path (CalendarPath.h): the whole file parsed, nothing kept.
+    bool findPlainly(std::int64_t searchFrom, std::int64_t searchTo, Recurrences recurrences, Span span,
+                     const AppointmentVisitor& visit);
     // Lets go of the reading once the process's loop has been idle a while after a search.
     void releaseReadingWhenIdle();
 

@@ -14,6 +14,7 @@
 #include "device/calendar/CalendarCacheFile.h"
 #include "device/calendar/CalendarFile.h"
 #include "device/calendar/CalendarKeptChecks.h"
+#include "device/calendar/CalendarPath.h"
 #include "device/calendar/CalendarSearchCache.h"
 #include "device/core/CivilTime.h"
 #include "device/core/DeviceLog.h"
@@ -661,6 +662,26 @@ TEST_F(CalendarReadingTest, TheZoneDatabasesVersionIsPartOfTheReadingsVersion) {
     ASSERT_TRUE(version.has_value());
     EXPECT_NE(version->find(" tzdata " + device::zoneDatabaseVersion()), std::string::npos) << *version;
     EXPECT_NE(device::zoneDatabaseVersion(), "");
+}
+
+// On the plain path every search parses the file with libical: the same answers, nothing kept.
+TEST_F(CalendarReadingTest, ThePlainPathAnswersTheSameAndKeepsNothing) {
+    const std::vector<std::wstring> searches = {dayRestriction(kMarch7th2031), dayRestriction(kMarch7th2031 + 30),
+                                                L"[Start] >=\"3/20/2031\""};
+    std::vector<std::vector<std::string>> fast;
+    for (const auto& search : searches)
+        fast.push_back(parsed(search));
+    for (const auto& kept : std::filesystem::directory_iterator(state.root))
+        if (kept.path().filename().string().starts_with("calendar.ics."))
+            std::filesystem::remove(kept.path());
+    device::useCalendarPath(device::CalendarPath::Plain);
+    std::vector<std::vector<std::string>> plain;
+    for (const auto& search : searches)
+        plain.push_back(fromAnotherProcess(search));
+    device::useCalendarPath(device::CalendarPath::Fast);
+    EXPECT_EQ(plain, fast);
+    for (const auto& entry : std::filesystem::directory_iterator(state.root))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("calendar.ics.")) << entry.path();
 }
 
 TEST_F(CalendarReadingTest, ADamagedOrOutdatedReadingIsNotUsed) {
