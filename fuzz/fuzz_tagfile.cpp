@@ -1,6 +1,6 @@
 // Tagged text files from arbitrary bytes: load, get, set, save, close in any order, with
-// arbitrary keys and values. Checks that nothing of the text is lost on a save and load, and
-// that a set on a well-formed entry reads back.
+// arbitrary keys and values. Checks that nothing of the text is lost on a save and load (zero
+// bytes included), and that a set on a well-formed entry, or of a new one, reads back.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -41,8 +41,7 @@ std::wstring savedForm(const std::wstring& text) {
             out.push_back(L'\r');
         out.push_back(c);
     }
-    out = cwx::widenBytes(cwx::narrowText(out));
-    return out.substr(0, out.find(L'\0'));
+    return cwx::widenBytes(cwx::narrowText(out));
 }
 
 }  // namespace
@@ -57,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     cwx::TagFile file(files);
     int loaded = file.load(kPath);
     CHECK(loaded == (content.empty() ? 0 : 1));
-    CHECK(file.text() == cwx::widenBytes(content.substr(0, content.find('\0'))));
+    // Every byte is kept, zero bytes and what follows them included.
+    CHECK(file.text() == cwx::widenBytes(content));
 
     for (int step = 0; step < 32 && data.remaining_bytes() > 0; ++step) {
         switch (data.ConsumeIntegralInRange<int>(0, 4)) {
@@ -73,23 +73,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             std::wstring key = wideFrom(data, 24);
             std::wstring value = wideFrom(data, 64);
             std::wstring before = file.text();
-            std::wstring pattern = L"<" + key + L" :";
-            auto at = before.find(pattern);
             file.set(key, value);
-            bool plain = !key.empty() && key.find_first_of(L":>") == std::wstring::npos &&
-                         value.find(L'>') == std::wstring::npos;
+            // Key and value end at their first line break: an entry stays on its line.
+            std::wstring storedKey = key.substr(0, key.find_first_of(L"\r\n"));
+            std::wstring stored = value.substr(0, value.find_first_of(L"\r\n"));
+            auto at = before.find(L"<" + storedKey + L" :");
+            bool plain = !storedKey.empty() && storedKey.find_first_of(L":>") == std::wstring::npos &&
+                         stored.find(L'>') == std::wstring::npos;
             if (plain && at != std::wstring::npos) {
-                auto close = before.find(L'>', at);
+                // The entry's closer is the first ">" on its line.
+                auto close = before.find_first_of(L">\n", at);
                 auto colon = before.find(L':', at);
-                if (close != std::wstring::npos && close >= colon + 2)
-                    CHECK(file.get(key) == value);
+                if (close != std::wstring::npos && before[close] == L'>' && close >= colon + 2)
+                    CHECK(file.get(storedKey) == stored);
                 else
                     CHECK(file.text() == before);
             }
-            if (at == std::wstring::npos && !key.empty()) {
-                std::size_t line = key.size() + value.size() + 7;  // "\t<" key " : " value ">\n"
+            if (at == std::wstring::npos && !storedKey.empty()) {
+                std::size_t line = storedKey.size() + stored.size() + 7;  // "\t<" key " : " value ">\n"
                 std::size_t grown = file.text().size() - before.size();
                 CHECK(grown == 0 || grown == line || grown == 2 * line);
+                if (grown != 0 && plain)
+                    CHECK(file.get(storedKey) == stored);
             }
             break;
         }

@@ -31,6 +31,14 @@ std::size_t entryCloser(const std::wstring& text, std::size_t at) {
     return closer != npos && text[closer] == L'>' ? closer : npos;
 }
 
+// What an entry can hold of a key or value: the text up to its first line break or zero
+// character. An entry ends at its line, so a line break stored inside one would cut it off from
+// its ">" (and the value could never be read back); a zero character ends it too, as it always
+// has for the writers.
+std::wstring_view entryText(std::wstring_view text) {
+    return text.substr(0, text.find_first_of(std::wstring_view(L"\r\n\0", 3)));
+}
+
 void insertBefore(std::wstring& text, std::wstring_view marker, std::wstring_view line) {
     auto at = text.find(marker);
     if (at != npos)
@@ -86,8 +94,8 @@ std::wstring TagFile::get(std::wstring_view key, DefaultToKey defaultToKey) cons
 }
 
 void TagFile::set(std::wstring_view key, std::wstring_view value) {
-    key = untilZero(key);
-    value = untilZero(value);
+    key = entryText(key);
+    value = entryText(value);
     if (key.empty())
         return;
     auto at = text_.find(keyPattern(key));

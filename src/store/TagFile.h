@@ -42,7 +42,8 @@ public:
     [[nodiscard]] std::wstring get(std::wstring_view key, DefaultToKey defaultToKey = DefaultToKey::No) const;
     // Replaces the value of the first entry of the key. A missing key is inserted as a new line
     // before the first "\t<Notification" and, independently, before the first "\t<SwitchMode";
-    // a text with neither marker gets nothing.
+    // a text with neither marker gets nothing. Key and value end at their first line break (CR
+    // or LF) or zero character: an entry stays on its line, so what is set is read back.
     void set(std::wstring_view key, std::wstring_view value);
     // Writes the text with CR LF line ends (carriage returns of the text are dropped first);
     // an empty text (or one of carriage returns only) leaves the file untouched. The text is kept.

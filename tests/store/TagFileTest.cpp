@@ -110,17 +110,44 @@ TEST_F(TagFileTest, SetReplacesTheFirstValueOrInsertsBeforeTheMarkers) {
          L"<Mode>\n\t<A : 1>\n\t<B : 2>\n" + block + block + L"<\\Mode>"},
         {"both markers get a copy each", L"\t<SwitchMode : -1>\n" + block, L"B", L"2",
          L"\t<B : 2>\n\t<SwitchMode : -1>\n\t<B : 2>\n" + block},
-        // A zero character would end the file at the next load: it ends the key or value instead.
+        // An entry stays on its line: a line break or a zero character ends the key or value.
         {"a zero character ends the value", L"\t<A : 1>\n\t<B : 2>\n", L"A", std::wstring(L"9\0lost", 6),
          L"\t<A : 9>\n\t<B : 2>\n"},
         {"a zero character ends the key", L"\t<A : 1>\n", std::wstring(L"A\0B", 3), L"9", L"\t<A : 9>\n"},
         {"a zero character ends a new entry", L"\t<SwitchMode : -1>\n", std::wstring(L"New\0er", 6),
          std::wstring(L"x\0y", 3), L"\t<New : x>\n\t<SwitchMode : -1>\n"},
+        {"a line break ends the value", L"\t<A : 1>\n\t<B : 2>\n", L"A", L"9\nlost", L"\t<A : 9>\n\t<B : 2>\n"},
+        {"a carriage return ends the value", L"\t<A : 1>\n", L"A", L"9\r\n", L"\t<A : 9>\n"},
+        {"a value that starts with a line break is empty", L"\t<A : 1>\n", L"A", L"\n1", L"\t<A : >\n"},
+        {"a line break ends the key", L"\t<A : 1>\n", L"A\nB", L"9", L"\t<A : 9>\n"},
+        {"a line break ends a new entry", L"\t<SwitchMode : -1>\n", L"New\r\n\t<Old", L"x\ny",
+         L"\t<New : x>\n\t<SwitchMode : -1>\n"},
     };
     for (const auto& c : cases) {
         file.setText(c.before);
         file.set(c.key, c.value);
         EXPECT_EQ(file.text(), c.after) << c.what;
+    }
+}
+
+// A value given with a line break (typed, pasted, read from elsewhere) would leave its entry
+// without a ">" on its line: nothing could read it back, and later sets of the key would do
+// nothing. What is set is read back, also after a save and a load.
+TEST_F(TagFileTest, WhatIsSetIsReadBackEvenWhenTheValueHoldsALineBreak) {
+    loaded(bytesOf("<Mode>\r\n\t<Mode Name : Mute>\r\n\t<Sound : 7>\r\n\0<\\Mode>"));
+    const std::pair<std::wstring, std::wstring> cases[] = {{L"Quiet\nhours", L"Quiet"}, {L"\r\n", L""}, {L"A\rB", L"A"}};
+    for (const auto& [value, kept] : cases) {
+        file.set(L"Mode Name", value);
+        EXPECT_EQ(file.get(L"Mode Name"), kept);
+        EXPECT_EQ(file.get(L"Sound"), L"7");
+        file.set(L"Mode Name", L"Mute");
+        EXPECT_EQ(file.get(L"Mode Name"), L"Mute") << "the entry can still be changed";
+        file.set(L"Mode Name", value);
+        file.save();
+        TagFile reread(files);
+        ASSERT_EQ(reread.load(kPath), 1);
+        EXPECT_EQ(reread.get(L"Mode Name"), kept);
+        EXPECT_EQ(reread.get(L"Sound"), L"7");
     }
 }
 
