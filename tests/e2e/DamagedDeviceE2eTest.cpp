@@ -1,6 +1,6 @@
-// A device whose state was damaged (its registry database emptied or lost): every program says
-// which file is damaged and what to do, and `cwxdevice init --repair` sets the state up afresh
-// while the phone's files stay.
+// A device whose state was damaged (its registry database emptied or lost, its window table
+// overwritten): every program says which file is damaged and what to do, and `cwxdevice init
+// --repair` sets up afresh what is damaged while what is whole and the phone's files stay.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,6 +72,53 @@ TEST(DamagedDeviceE2e, ADamagedRegistryIsReportedWithWhatToDoAndRepairedKeepingT
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_TRUE(mentions(device.readDeviceFile(kModes + "\\CWXPhone.txt"), "\t<DefaultMode : 3>\r\n"));
     }
+}
+
+// The window table holds only the windows of running programs: a damaged one is made again, and
+// the registry, whole, keeps the user's values.
+TEST(DamagedDeviceE2e, ADamagedWindowTableIsNamedAndRepairedKeepingTheRegistry) {
+    E2eDevice device(cwx::e2e::WatcherPlace::Free);
+    ASSERT_EQ(device.run("CWXTools", {"SetMode", "2"}).exitCode, 0);
+    // No program stays on as the watcher: nothing holds the table while it is damaged.
+    device.setFileKeys(kModes + "\\CWXPhone.txt", {{"WatchCalendar", "0"}, {"WatchPhone", "0"}});
+    device.tool({"reg", "set", "HKCU", "\\ControlPanel\\Volume", "Volume", "dword", "5"});
+    const std::string global = device.readDeviceFile(kModes + "\\CWXPhone.txt");
+    const auto globalFile = device.hostPath(kModes + "\\CWXPhone.txt");
+    const auto state = device.root() / "state";
+    const std::string table = (state / "windows.db").string();
+    for (const char* name : {"windows.db-wal", "windows.db-shm"})
+        std::filesystem::remove(state / name);
+    std::ofstream(state / "windows.db", std::ios::trunc) << std::string(8192, 'x');
+
+    for (const std::string program : {"CWXTools", "cwxdevice"}) {
+        SCOPED_TRACE(program);
+        auto run = program == "CWXTools" ? device.run("CWXTools", {"SetMode", "3"})
+                                         : device.run("cwxdevice", {"reg", "get", "HKCU", "\\ControlPanel\\Volume"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(mentions(run.err, table + ": file is not a database")) << run.err;
+        EXPECT_TRUE(mentions(run.err, "cwxdevice init --repair")) << run.err;
+    }
+    std::ifstream in(globalFile, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), global) << "nothing was recorded";
+
+    auto repair = device.run("cwxdevice", {"init", "--repair"});
+    ASSERT_EQ(repair.exitCode, 0) << repair.err;
+    EXPECT_TRUE(mentions(repair.out, "damaged: " + table + ": file is not a database")) << repair.out;
+    EXPECT_TRUE(mentions(repair.out, table + ".damaged")) << repair.out;
+    EXPECT_FALSE(mentions(repair.out, "registry.db")) << "the whole registry is kept:\n" << repair.out;
+    EXPECT_FALSE(std::filesystem::exists(state / "registry.db.damaged"));
+    EXPECT_TRUE(std::filesystem::exists(state / "windows.db.damaged"));
+    EXPECT_EQ(device.tool({"reg", "get", "HKCU", "\\ControlPanel\\Volume", "Volume"}), "\"Volume\" = dword:0x00000005\n");
+
+    auto again = device.run("CWXTools", {"SetMode", "3"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(mentions(device.readDeviceFile(kModes + "\\CWXPhone.txt"), "\t<DefaultMode : 3>\r\n"));
+    // A device with nothing damaged is kept as it is by a repair.
+    auto whole = device.run("cwxdevice", {"init", "--repair"});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE(mentions(whole.out, "holds nothing damaged")) << whole.out;
+    EXPECT_EQ(device.tool({"reg", "get", "HKCU", "\\ControlPanel\\Volume", "Volume"}), "\"Volume\" = dword:0xCCCCCCCC\n")
+        << "mode 3's volume, applied after the repair, is kept";
 }
 
 TEST(DamagedDeviceE2e, ADeviceThatCannotBeOpenedSaysWhichFile) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -114,9 +115,13 @@ void E2eDevice::holdWatcherPlace(const std::string& program, const std::vector<s
         ADD_FAILURE() << "the watcher's stand-in window did not come";
 }
 
-RunResult E2eDevice::runWithInput(const std::string& program, const std::vector<std::string>& args,
-                                  const std::string& input, int timeoutSeconds) const {
-    holdWatcherPlace(program, args);
+namespace {
+
+// Runs build/bin/<program> with the arguments and the text on standard input; `inChild` prepares
+// the child before it starts the program (its environment, its working folder). Waits at most
+// timeoutSeconds, then kills it and reports exit code -1.
+RunResult runBinary(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                    int timeoutSeconds, const std::function<void()>& inChild) {
     RunResult result;
     int outPipe[2];
     int errPipe[2];
@@ -130,13 +135,12 @@ RunResult E2eDevice::runWithInput(const std::string& program, const std::vector<
     for (auto& a : copies)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::string deviceEnv = "CWX_DEVICE=" + root_.string();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(inPipe[0], 0);
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
-        ::putenv(deviceEnv.data());
+        inChild();
         ::execv(path.c_str(), argv.data());
         ::_exit(127);
     }
@@ -184,6 +188,30 @@ RunResult E2eDevice::runWithInput(const std::string& program, const std::vector<
     ::waitpid(pid, &status, 0);
     result.exitCode = timedOut ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return result;
+}
+
+}  // namespace
+
+RunResult E2eDevice::runWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& input, int timeoutSeconds) const {
+    holdWatcherPlace(program, args);
+    std::string deviceEnv = "CWX_DEVICE=" + root_.string();
+    return runBinary(program, args, input, timeoutSeconds, [&] { ::putenv(deviceEnv.data()); });
+}
+
+RunResult runInFolder(const std::filesystem::path& folder, const std::vector<std::string>& environment,
+                      const std::string& program, const std::vector<std::string>& args, int timeoutSeconds) {
+    return runBinary(program, args, "", timeoutSeconds, [&] {
+        for (const auto& variable : environment) {
+            auto equals = variable.find('=');
+            if (equals == std::string::npos)
+                ::unsetenv(variable.c_str());
+            else
+                ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+        }
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+    });
 }
 
 BackgroundProcess::~BackgroundProcess() { kill(); }

@@ -103,6 +103,11 @@ private:
 };
 
 [[nodiscard]] std::string binDir();
+// Runs build/bin/<program> in the folder with this test's environment changed by `environment`:
+// "NAME=value" sets a variable, "NAME" removes it (CWX_DEVICE is not set for it). Standard input
+// is empty; waits at most timeoutSeconds, then kills it and reports exit code -1.
+RunResult runInFolder(const std::filesystem::path& folder, const std::vector<std::string>& environment,
+                      const std::string& program, const std::vector<std::string>& args, int timeoutSeconds = 30);
 // A number field of a device log line ("pid", "message", ...); nullopt when missing.
 [[nodiscard]] std::optional<long long> logNumber(const std::string& line, const std::string& field);
 // Waits at most `limit` until no process has the pid (for programs started detached by the

@@ -55,13 +55,20 @@ int runInit(CommandContext& context, const std::vector<std::string>& args) {
                 : repair && existed ? device::SetupMode::Repair
                                      : device::SetupMode::KeepExisting;
     std::string why;
-    if (device::initDevice(context.root(), profile, mode, &why) == device::SetupResult::Failed)
+    std::vector<device::SetAsideFile> setAside;
+    if (device::initDevice(context.root(), profile, mode, &why, &setAside) == device::SetupResult::Failed)
         return context.failure("the device at " + context.root().string() + " cannot be set up: " + why);
+    for (const auto& file : setAside)
+        context.out() << "damaged: " << file.damage << "; set up afresh, the damaged file kept as "
+                      << file.aside.string() << "\n";
     auto* device = context.device();
     if (!device)
         return exitFailure;
-    if (repair)
-        context.out() << "device state at " << context.root().string() << " set up afresh; its files are kept\n";
+    if (repair && setAside.empty())
+        context.out() << "device state at " << context.root().string() << " holds nothing damaged; it is kept\n";
+    else if (repair)
+        context.out() << "device state at " << context.root().string()
+                      << " repaired; the rest of it and the phone's files are kept\n";
     else if (existed && !force)
         context.out() << "device at " << context.root().string() << " is set up already\n";
     else
@@ -80,9 +87,11 @@ Command initCommand() {
             "  see docs/cwxdevice.md), then installs the programs CWXTools and CWXToolsShortCut found\n"
             "  beside cwxdevice. A device that is set up already is kept (its programs are installed\n"
             "  again); --force clears it and sets it up afresh. --profile on a device that is set up\n"
-            "  already needs --force. --repair sets up the device state afresh (registry, device state,\n"
-            "  installed programs; the damaged registry is kept as state/registry.db.damaged) and keeps\n"
-            "  the phone's files (fs/), the profile, the appointments, the data-protection key and the log.\n",
+            "  already needs --force. --repair sets up afresh what of the device state is damaged: a\n"
+            "  damaged registry database (registry, device state, installed programs) is kept as\n"
+            "  state/registry.db.damaged and made again with the profile's values, a damaged window\n"
+            "  table as state/windows.db.damaged and made again empty. What is whole is kept, with the\n"
+            "  phone's files (fs/), the profile, the appointments, the data-protection key and the log.\n",
             runInit};
 }
 

@@ -63,7 +63,7 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     return open(root, std::move(programName), install, why, nullptr);
 }
 
-std::unique_ptr<Device> Device::open(const fs::path& root, std::string programName, SelfInstall install,
+std::unique_ptr<Device> Device::open(const fs::path& givenRoot, std::string programName, SelfInstall install,
                                      std::string* why, std::unique_ptr<WindowTable> windows) {
     std::string error;
     auto fail = [&](const std::string& text) -> std::unique_ptr<Device> {
@@ -71,8 +71,11 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
             *why = text;
         return nullptr;
     };
-    if (root.empty())
+    if (givenRoot.empty())
         return fail("no device folder");
+    // Programs the device starts run in its fs/ folder and are handed this root: taken relative,
+    // it would name another device there.
+    const fs::path root = absoluteDeviceRoot(givenRoot);
     // A device in use is set up already: its default profile (with a freshly salted SIM PIN hash)
     // is only made for one that is not.
     if (!isDeviceSetUp(root) &&
@@ -83,7 +86,8 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     // is a damaged device, never a new one.
     auto damaged = [&] {
         return fail("the device state is damaged: " + error +
-                    "; `cwxdevice init --repair` sets the device state up afresh and keeps the phone's files (fs/)");
+                    "; `cwxdevice init --repair` sets up afresh what is damaged and keeps the rest of the device "
+                    "state and the phone's files (fs/)");
     };
     auto profile = readProfileFile(layout.profile(), &error);
     if (!profile)
@@ -125,10 +129,13 @@ std::unique_ptr<Device> Device::open(const fs::path& root, std::string programNa
     d.power_ = std::make_unique<DevicePower>(*d.state_, *d.log_);
     d.keyboard_ = std::make_unique<DeviceKeyboard>(*d.log_);
     d.phoneApp_ = std::make_unique<DevicePhoneApp>(*d.state_, *d.log_);
-    auto station = DeviceWindowStation::open(layout.state(), d.log_.get(), std::move(windows));
+    bool tableFailed = false;
+    auto station = DeviceWindowStation::open(layout.state(), d.log_.get(), std::move(windows), &error, &tableFailed);
+    // A table that cannot be opened is damaged when SQLite's check says so (not merely busy).
+    if (!station && tableFailed && !isWholeDatabaseFile(layout.windowTable()))
+        return damaged();
     if (!station)
-        return fail("the window station cannot be opened (" + (layout.state() / "windows.db").string() + ", " +
-                    (layout.state() / "windows").string() + ")");
+        return fail("the window station cannot be opened: " + error);
     d.loop_ = std::make_unique<DeviceMessageLoop>(*station);
     d.windows_ = std::move(station);
     d.calendar_ = std::make_unique<DeviceCalendar>(layout.calendar(), *d.loop_, *d.windows_, d.log_.get());

@@ -44,7 +44,8 @@ inline constexpr const char* knownPrograms[] = {"CWXTools", "CWXToolsShortCut"};
 // system its ports. Not shared between threads.
 class Device {
 public:
-    // Opens the device at root, setting it up with the default profile on first use.
+    // Opens the device at root (made absolute against the working folder), setting it up with
+    // the default profile on first use.
     // programName (e.g. "CWXTools.exe") names the program in the log and in moduleFileName.
     // With SelfInstall::Register the running binary is installed under that name, and the
     // known programs found beside it are installed when the device has none of that name yet.

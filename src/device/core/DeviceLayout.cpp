@@ -46,12 +46,28 @@ std::filesystem::path homeFolder() {
 
 }  // namespace
 
+std::filesystem::path absoluteDeviceRoot(const std::filesystem::path& root) {
+    if (root.empty() || root.is_absolute())
+        return root;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(root, error);
+    if (error)
+        return root;
+    absolute = absolute.lexically_normal();
+    // "dev/" names the folder dev: its layout paths are made by appending to it.
+    if (!absolute.has_filename() && absolute.has_parent_path() && absolute != absolute.root_path())
+        absolute = absolute.parent_path();
+    return absolute;
+}
+
 std::filesystem::path defaultDeviceRoot() {
     if (const char* device = std::getenv("CWX_DEVICE"); device && *device)
-        return device;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return absoluteDeviceRoot(device);
+    // A relative XDG_DATA_HOME is not a base folder at all (the XDG rules have it ignored): it
+    // would name another folder from every working folder.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
         return std::filesystem::path(data) / "calmwise" / "device";
-    return homeFolder() / ".local" / "share" / "calmwise" / "device";
+    return absoluteDeviceRoot(homeFolder() / ".local" / "share" / "calmwise" / "device");
 }
 
 }  // namespace cwx::device

@@ -14,6 +14,8 @@ struct DeviceLayout {
     [[nodiscard]] std::filesystem::path files() const { return root / "fs"; }  // the phone's file system
     [[nodiscard]] std::filesystem::path state() const { return root / "state"; }  // everything else, mode 0700
     [[nodiscard]] std::filesystem::path database() const { return state() / "registry.db"; }
+    // The shared table of the device's windows (WindowTable.h); made again when it is missing.
+    [[nodiscard]] std::filesystem::path windowTable() const { return state() / "windows.db"; }
     [[nodiscard]] std::filesystem::path profile() const { return state() / "profile.txt"; }
     [[nodiscard]] std::filesystem::path log() const { return state() / "log.jsonl"; }
     [[nodiscard]] std::filesystem::path protectionKey() const { return state() / "protection.key"; }
@@ -27,7 +29,14 @@ struct DeviceLayout {
     [[nodiscard]] std::filesystem::path calls() const { return state() / "calls"; }
 };
 
-// $CWX_DEVICE, else $XDG_DATA_HOME/calmwise/device, else ~/.local/share/calmwise/device.
+// $CWX_DEVICE, else $XDG_DATA_HOME/calmwise/device, else ~/.local/share/calmwise/device; always
+// absolute: a relative $CWX_DEVICE is taken from the working folder, a relative $XDG_DATA_HOME is
+// ignored. The programs a device starts run in its fs/ folder and are handed the root it was
+// opened at, so a root that depends on the working folder would name another device there.
 [[nodiscard]] std::filesystem::path defaultDeviceRoot();
+
+// The root made absolute against the working folder (and lexically normal); an empty or
+// absolute root as it is.
+[[nodiscard]] std::filesystem::path absoluteDeviceRoot(const std::filesystem::path& root);
 
 }  // namespace cwx::device

@@ -168,6 +168,38 @@ bool writeRegistry(DeviceRegistry& registry, const DeviceProfile& profile) {
     return ok;
 }
 
+// Moves a damaged database aside with its write-ahead files, replacing an earlier damaged copy.
+SetAsideFile moveDatabaseAside(const fs::path& file, std::string damage) {
+    fs::path aside = file;
+    aside += ".damaged";
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path from = file;
+        from += suffix;
+        fs::path to = aside;
+        to += suffix;
+        std::error_code error;
+        fs::remove(to, error);
+        fs::rename(from, to, error);
+    }
+    return {file, aside, std::move(damage)};
+}
+
+// Whether the registry database is whole: it opens as the registry and SQLite's check finds
+// nothing wrong. `damage` says what is wrong otherwise.
+bool registryWhole(const fs::path& file, std::string& damage) {
+    if (!SqliteDatabase::open(file, SqliteDatabase::Presence::MustExist, &damage))
+        return false;
+    return isWholeDatabaseFile(file, &damage);
+}
+
+// Whether the window table can be kept: missing (it is made on the next open) or whole.
+bool windowTableWhole(const fs::path& file, std::string& damage) {
+    std::error_code error;
+    if (!fs::exists(file, error) && !error)
+        return true;
+    return isWholeDatabaseFile(file, &damage);
+}
+
 }  // namespace
 
 std::optional<DeviceProfile> readProfileFile(const fs::path& file, std::string* why) {
@@ -193,7 +225,8 @@ bool isDeviceSetUp(const fs::path& root) {
     return fs::is_regular_file(DeviceLayout{root}.profile(), error);
 }
 
-SetupResult initDevice(const fs::path& root, const DeviceProfile& profile, SetupMode mode, std::string* why) {
+SetupResult initDevice(const fs::path& root, const DeviceProfile& profile, SetupMode mode, std::string* why,
+                       std::vector<SetAsideFile>* setAside) {
     DeviceLayout layout{root};
     auto fail = [&](const fs::path& file, const std::string& error) {
         if (why)
@@ -218,14 +251,19 @@ SetupResult initDevice(const fs::path& root, const DeviceProfile& profile, Setup
         clearFolder(layout.state(), layout.setupLock());
         fs::remove_all(layout.files(), error);
     }
+    // A repair sets up again only what is damaged: a whole registry keeps the user's values.
+    bool keepRegistry = false;
     if (mode == SetupMode::Repair) {
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::path file = layout.database();
-            file += suffix;
-            fs::path aside = layout.state() / ("registry.db.damaged" + std::string(suffix));
-            fs::remove(aside, error);
-            fs::rename(file, aside, error);
-        }
+        std::vector<SetAsideFile> moved;
+        std::string damage;
+        keepRegistry = registryWhole(layout.database(), damage);
+        if (!keepRegistry)
+            moved.push_back(moveDatabaseAside(layout.database(), damage));
+        damage.clear();
+        if (!windowTableWhole(layout.windowTable(), damage))
+            moved.push_back(moveDatabaseAside(layout.windowTable(), damage));
+        if (setAside)
+            *setAside = std::move(moved);
     }
     fs::create_directories(layout.files(), error);
     if (error)
@@ -239,7 +277,7 @@ SetupResult initDevice(const fs::path& root, const DeviceProfile& profile, Setup
         return SetupResult::Failed;
     }
     DeviceRegistry registry(*db);
-    if (!writeRegistry(registry, profile))
+    if (!keepRegistry && !writeRegistry(registry, profile))
         return fail(layout.database(), "the registry cannot be written");
     if (mode != SetupMode::Repair) {
         DeviceFileSystem files(layout.files());

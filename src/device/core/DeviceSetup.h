@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/core/DeviceProfile.h"
 
@@ -10,9 +11,12 @@ namespace cwx::device {
 enum class SetupMode {
     KeepExisting,  // a device already set up is left as it is
     Replace,       // fs/ and state/ are cleared and the device is set up afresh
-    // The device state is set up afresh and fs/ is kept: the registry database (moved aside
-    // to registry.db.damaged with its write-ahead files) gets the profile's keys and values
-    // again. The profile, the appointments, the data-protection key and the log are kept; an
+    // What of the device state is damaged is set up afresh; what is whole, and fs/, are kept.
+    // A damaged registry database (one that does not open, holds no registry or fails SQLite's
+    // check) is moved aside to registry.db.damaged with its write-ahead files and made again
+    // with the profile's keys and values; a damaged window table likewise goes to
+    // windows.db.damaged and is made again empty. A whole registry keeps every key and value.
+    // The profile, the appointments, the data-protection key and the log are kept; an
     // unreadable profile is written anew from the given one.
     Repair,
 };
@@ -25,8 +29,16 @@ enum class SetupResult { Created, AlreadySetUp, Failed };
 // wait for it and find the device set up. The profile file is written last, so a device whose
 // profile exists is complete.
 // On failure `why`, when given, names the file and the error.
+// With SetupMode::Repair, `setAside`, when given, receives the damaged files moved aside: the file,
+// where it went and what was wrong with it.
+struct SetAsideFile {
+    std::filesystem::path file;
+    std::filesystem::path aside;
+    std::string damage;
+};
 [[nodiscard]] SetupResult initDevice(const std::filesystem::path& root, const DeviceProfile& profile,
-                                     SetupMode mode = SetupMode::KeepExisting, std::string* why = nullptr);
+                                     SetupMode mode = SetupMode::KeepExisting, std::string* why = nullptr,
+                                     std::vector<SetAsideFile>* setAside = nullptr);
 
 // The profile a device was set up with; nullopt, with the file and the error in `why` when
 // given, when it cannot be read or is not a profile.

@@ -146,6 +146,37 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
     return database;
 }
 
+bool isWholeDatabaseFile(const std::filesystem::path& file, std::string* why) {
+    auto fail = [&](const std::string& error) {
+        if (why)
+            *why = file.string() + ": " + error;
+        return false;
+    };
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return fail(error ? error.message() : "missing");
+    prepareSqlite();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : "cannot be opened";
+        sqlite3_close(db);
+        return fail(message);
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_stmt* check = nullptr;
+    std::string verdict;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(check, 0);
+        verdict = text ? reinterpret_cast<const char*>(text) : "";
+    } else {
+        verdict = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    return verdict == "ok" || fail(verdict);
+}
+
 SqliteDatabase::~SqliteDatabase() {
     // What a process gathered is stored when it is done with the database.
     (void)commitGathered();

@@ -105,6 +105,11 @@ private:
     std::unordered_map<std::string, CachedStatement, TextHash, std::equal_to<>> cache_;
 };
 
+// Whether the file is a whole SQLite database: it exists, opens, and SQLite's quick check of its
+// pages and indexes finds nothing wrong. false otherwise, with the file and what is wrong in `why`
+// when given. Reads the file only (its write-ahead log included); makes nothing.
+[[nodiscard]] bool isWholeDatabaseFile(const std::filesystem::path& file, std::string* why = nullptr);
+
 // A prepared statement with bound parameters (1-based, as SQLite counts). The connection
 // keeps the compiled statement for the next use of the same SQL; a statement already in use
 // (the same SQL nested) is compiled afresh and dropped after use.

@@ -74,30 +74,43 @@ bool inRange(std::uint32_t message, std::uint32_t first, std::uint32_t last) {
 }  // namespace
 
 std::unique_ptr<DeviceWindowStation> DeviceWindowStation::open(const std::filesystem::path& stateFolder,
-                                                               DeviceLog* log, std::unique_ptr<WindowTable> table) {
-    if (!table)
-        table = WindowTable::open(stateFolder / "windows.db");
-    if (!table)
+                                                               DeviceLog* log, std::unique_ptr<WindowTable> table,
+                                                               std::string* why, bool* tableFailed) {
+    if (tableFailed)
+        *tableFailed = false;
+    auto folder = stateFolder / "windows";
+    auto fail = [&](std::string error) -> std::unique_ptr<DeviceWindowStation> {
+        if (why)
+            *why = folder.string() + ": " + error;
         return nullptr;
+    };
+    if (!table) {
+        table = WindowTable::open(stateFolder / "windows.db", WindowTable::Missing::Create, why);
+        if (!table) {
+            if (tableFailed)
+                *tableFailed = true;
+            return nullptr;
+        }
+    }
     auto self = ownIdentity();
 
-    auto folder = stateFolder / "windows";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return nullptr;
+        return fail(std::strerror(errno));
     int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (directory < 0)
-        return nullptr;
+        return fail(std::strerror(errno));
     struct stat info {};
     if (::fstat(directory, &info) != 0 || info.st_uid != ::geteuid() || ::fchmod(directory, 0700) != 0) {
         ::close(directory);
-        return nullptr;
+        return fail("not a folder of this user");
     }
     // The listening socket is made with the process's first window (startListening): a process
     // that makes no window is sent nothing.
     int epoll = ::epoll_create1(EPOLL_CLOEXEC);
     if (epoll < 0) {
+        std::string error = std::strerror(errno);
         ::close(directory);
-        return nullptr;
+        return fail("no event queue: " + error);
     }
     return std::unique_ptr<DeviceWindowStation>(new DeviceWindowStation(std::move(table), self, directory, -1, epoll, log));
 }

@@ -53,9 +53,13 @@ public:
     // stateFolder: the device's state/ folder (it must exist). nullptr when the table cannot
     // be opened or the socket cannot be served. The log, when given, records dropped peers.
     // `table`, when given, is the folder's window table opened already by this process.
+    // On failure `why`, when given, names the file or folder and the error; `tableFailed`, when
+    // given, says whether it was the window table.
     [[nodiscard]] static std::unique_ptr<DeviceWindowStation> open(const std::filesystem::path& stateFolder,
                                                                    DeviceLog* log = nullptr,
-                                                                   std::unique_ptr<WindowTable> table = nullptr);
+                                                                   std::unique_ptr<WindowTable> table = nullptr,
+                                                                   std::string* why = nullptr,
+                                                                   bool* tableFailed = nullptr);
     // Removes this process's windows and its socket.
     ~DeviceWindowStation() override;
     DeviceWindowStation(const DeviceWindowStation&) = delete;

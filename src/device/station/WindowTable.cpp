@@ -114,14 +114,18 @@ void noteExchange() { ++exchanges; }
 
 unsigned long long exchangesOfThread() { return exchanges; }
 
-std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file, Missing missing) {
+std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file, Missing missing, std::string* why) {
     sqlite3* db = nullptr;
-    prepareSqlite();
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (missing == Missing::Create ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    auto fail = [&] {
+        if (why)
+            *why = file.string() + ": " + (db ? sqlite3_errmsg(db) : "cannot be opened");
         sqlite3_close(db);
         return nullptr;
-    }
+    };
+    prepareSqlite();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (missing == Missing::Create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK)
+        return fail();
     sqlite3_busy_timeout(db, 5000);
     const int fingerprint = schemaFingerprint();
     // A table that carries this schema's fingerprint was set up before, in WAL mode, which stays
@@ -136,10 +140,8 @@ std::unique_ptr<WindowTable> WindowTable::open(const std::filesystem::path& file
             ready = exec(db, ready ? "COMMIT;" : "ROLLBACK;") && ready;
         }
     }
-    if (!ready) {
-        sqlite3_close(db);
-        return nullptr;
-    }
+    if (!ready)
+        return fail();
     std::unique_ptr<WindowTable> table(new WindowTable(db));
     std::string columns = kColumns;
     table->insert_ = table->prepare(

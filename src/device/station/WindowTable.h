@@ -58,9 +58,11 @@ class WindowTable {
 public:
     // What open does when the file is missing.
     enum class Missing { Create, Fail };
-    // nullptr when the database cannot be opened or set up.
+    // nullptr when the database cannot be opened or set up, with the file and SQLite's error in
+    // `why` when given.
     [[nodiscard]] static std::unique_ptr<WindowTable> open(const std::filesystem::path& file,
-                                                           Missing missing = Missing::Create);
+                                                           Missing missing = Missing::Create,
+                                                           std::string* why = nullptr);
     ~WindowTable();
     WindowTable(const WindowTable&) = delete;
     WindowTable& operator=(const WindowTable&) = delete;
