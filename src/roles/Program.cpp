@@ -41,18 +41,23 @@ int Program::run(const std::vector<std::wstring>& words) {
     platform_.ui.addResources(builtInResources());
 
     RoleChoice choice = chooseRole(words);
-    bool succeeded = true;
+    SetModeResult result = SetModeResult::Done;
     switch (choice.role) {
     case Role::Picker: pickerRole(); break;
     case Role::Menu: menuRole(); break;
     case Role::Tools: toolsRole(); break;
     case Role::WakeUp: wakeUpRole(); break;
     case Role::ReArm: SwitchScheduler(platform_, settings_).armNextWakeUp(); break;
-    case Role::SetMode: succeeded = setMode(choice.modeWord); break;
+    case Role::SetMode: result = setMode(choice.modeWord); break;
     case Role::None: break;
     }
     ensureWatcher();
-    return succeeded ? 0 : 1;
+    switch (result) {
+    case SetModeResult::Done: return 0;
+    case SetModeResult::Failed: return 1;
+    case SetModeResult::NoSuchMode: return 2;
+    }
+    return 1;
 }
 
 bool Program::applyMode(const std::wstring& modePath) {
@@ -75,19 +80,38 @@ void Program::reportFailure(std::string_view event, const std::wstring& what) {
     notices_("CWXTools: " + narrowText(what) + "\n");
 }
 
-bool Program::setMode(std::wstring_view word) {
+std::wstring Program::existingModes() {
+    std::wstring listed;
+    for (int mode = 1; mode <= 7; ++mode) {
+        TagFile modeFile(platform_.files);
+        if (!modeFile.load(modeFilePath(folder_, mode)))
+            continue;
+        std::wstring name = modeFile.get(L"Mode Name");
+        listed += (listed.empty() ? L"" : L", ") + decimalText(mode) + (name.empty() ? L"" : L" " + name);
+    }
+    return listed.empty() ? L"there are no modes" : L"the modes are " + listed;
+}
+
+Program::SetModeResult Program::setMode(std::wstring_view word) {
     auto switching = holdModeSwitch(platform_.locks);
     int mode = wtoi(word);
     std::wstring modePath = modeFilePath(folder_, mode);
     {
         TagFile modeFile(platform_.files);
         if (!modeFile.load(modePath)) {
-            if (modeFile.loadResult() != LoadResult::TooLarge)
-                return true;
-            reportFailure("mode.unread", modePath + L" is larger than " +
-                                             decimalText(static_cast<long long>(maxSettingsFileBytes)) +
-                                             L" bytes and was not read; nothing was changed");
-            return false;
+            if (modeFile.loadResult() == LoadResult::TooLarge) {
+                reportFailure("mode.unread", modePath + L" is larger than " +
+                                                 decimalText(static_cast<long long>(maxSettingsFileBytes)) +
+                                                 L" bytes and was not read; nothing was changed");
+                return SetModeResult::Failed;
+            }
+            // The word is read as the phone reads it (leading digits; none read as 0): the mode it
+            // names is said, with the modes there are.
+            std::wstring why = modeFile.loadResult() == LoadResult::Empty ? L" is empty" : L" does not exist";
+            reportFailure("mode.missing", L"SetMode " + std::wstring(word) + L": there is no mode " +
+                                              decimalText(mode) + L" (" + modePath + why + L"); " + existingModes() +
+                                              L"; nothing was changed");
+            return SetModeResult::NoSuchMode;
         }
         modeFile.close();
     }
@@ -121,7 +145,7 @@ bool Program::setMode(std::wstring_view word) {
         if (loaded && !recorded) {
             if (reserved)
                 (void)platform_.files.deleteFile(reservePath);
-            return false;
+            return SetModeResult::Failed;
         }
     }
     refreshCompanions(platform_.windows);
@@ -129,7 +153,7 @@ bool Program::setMode(std::wstring_view word) {
     if (reserved)
         (void)platform_.files.deleteFile(reservePath);
     if (whole)
-        return true;
+        return SetModeResult::Done;
     // What is recorded must not claim a mode that was not applied: the mode in force before
     // is recorded again, unless another start has recorded a mode of its own meanwhile.
     if (recorded) {
@@ -144,7 +168,7 @@ bool Program::setMode(std::wstring_view word) {
                                                      decimalText(mode) + L", which was not applied whole");
         }
     }
-    return false;
+    return SetModeResult::Failed;
 }
 
 void Program::pickerRole() {

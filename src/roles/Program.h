@@ -21,13 +21,17 @@ public:
     Program(platform::Platform& platform, DeviceSettings& settings, Notices notices,
             std::function<void()> beforeResident = {});
 
-    // Words after the program name. Returns 0, or 1 when "SetMode" could not record or apply
-    // its mode whole.
+    // Words after the program name. Returns 0; 1 when "SetMode" could not record or apply its
+    // mode whole; 2 when the mode "SetMode" names has no file (said on `notices` and in the
+    // phone's log with the modes there are; nothing is applied or recorded).
     int run(const std::vector<std::wstring>& words);
     void ensureWatcher();
 
 private:
-    [[nodiscard]] bool setMode(std::wstring_view word);
+    enum class SetModeResult { Done, Failed, NoSuchMode };
+    [[nodiscard]] SetModeResult setMode(std::wstring_view word);
+    // "the modes are 1 Mute, 2 Quiet, 3 Normal": the modes 1 to 7 whose files load, with their names.
+    [[nodiscard]] std::wstring existingModes();
     void pickerRole();
     void menuRole();
     void toolsRole();

@@ -83,9 +83,9 @@ std::string stateMember(const std::string& json, const std::string& section, con
     return json.substr(at, stop - at);
 }
 
-// Prepares the settings files without applying a mode: "SetMode x" names no mode.
+// Prepares the settings files without applying a mode: a word that is no command line selects no role.
 void firstRun(const E2eDevice& device) {
-    ASSERT_EQ(device.run("CWXTools", {"SetMode", "x"}).exitCode, 0);
+    ASSERT_EQ(device.run("CWXTools", {"FirstRun"}).exitCode, 0);
 }
 
 // Writes mode file `number`: the text of mode `base` with the given keys set. Mode files are

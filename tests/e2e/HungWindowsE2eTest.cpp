@@ -67,7 +67,7 @@ TEST(HungWindowsE2e, AHungBluetoothTrayHoldsTheSwitchNoLongerThanTheStackWait) {
         std::ofstream(file) << "widcommStack = 1\nwidcommTray = 0\n";
         device.tool({"init", "--force", "--profile", file.string()});
     }
-    ASSERT_EQ(device.run("CWXTools", {"SetMode", "x"}).exitCode, 0);
+    ASSERT_EQ(device.run("CWXTools", {"FirstRun"}).exitCode, 0);
     device.setFileKeys(kModes + "\\CWXMode3.txt", {{"BT State", "4"}});
     auto tray = startHungWindow(device, {"Bluetooth Console", "WCE_BTTRAY"}, "273");
 

@@ -203,7 +203,7 @@ TEST(RobustnessE2e, AWordThatIsNotUtf8IsDecodedAsFarAsItCanBe) {
 
 TEST(RobustnessE2e, AModeWhoseProgramIsTheModeManagerDoesNotStartIt) {
     E2eDevice device;
-    ASSERT_EQ(device.run("CWXTools", {"SetMode", "x"}).exitCode, 0);
+    ASSERT_EQ(device.run("CWXTools", {"FirstRun"}).exitCode, 0);
     for (const char* program : {"\\Program Files\\CWXTools\\CWXTools.exe", "\\Program Files\\CWXTools\\CWXToolsShortCut.exe"}) {
         SCOPED_TRACE(program);
         device.setFileKeys(modePath(2), {{"ProgramToRun", program}});

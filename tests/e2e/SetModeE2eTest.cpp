@@ -99,17 +99,40 @@ TEST(SetModeE2e, CommandLinesThatSelectNoModeApplyAndRecordNothing) {
     ASSERT_EQ(device.run("CWXTools", {"SetMode", "3"}).exitCode, 0);
     const std::string registry = device.tool({"reg", "dump"});
     const std::string global = device.readDeviceFile(kModes + "\\CWXPhone.txt");
-    const auto logSize = device.logLines().size();
 
-    const std::vector<std::vector<std::string>> cases = {
-        {"SetMode", "x"}, {"setmode", "2"}, {"SetMode", "2", "3"}, {"SetMode", "0"}, {"SetMode", "7"}, {"Menu", "2"},
+    // A word read as a mode whose file does not exist (no digits read as 0) is said, with the
+    // modes there are, on standard error and in the log, and ends the start with 2.
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string mode;  // the mode said to be missing; "" when nothing is said
     };
-    for (const auto& args : cases) {
-        auto result = device.run("CWXTools", args);
-        EXPECT_EQ(result.exitCode, 0) << args[0];
-        EXPECT_EQ(device.tool({"reg", "dump"}), registry) << args[0] << " " << args[1];
-        EXPECT_EQ(device.readDeviceFile(kModes + "\\CWXPhone.txt"), global) << args[0] << " " << args[1];
-        EXPECT_EQ(device.logLines().size(), logSize) << args[0] << " " << args[1];
+    const Case cases[] = {
+        {{"SetMode", "99"}, 2, "99"}, {{"SetMode", "abc"}, 2, "0"},     {{"SetMode", "0"}, 2, "0"},
+        {{"SetMode", "7"}, 2, "7"},   {{"setmode", "2"}, 0, ""},         {{"SetMode", "2", "3"}, 0, ""},
+        {{"Menu", "2"}, 0, ""},
+    };
+    auto logSize = device.logLines().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        auto result = device.run("CWXTools", c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(device.tool({"reg", "dump"}), registry);
+        EXPECT_EQ(device.readDeviceFile(kModes + "\\CWXPhone.txt"), global);
+        auto log = device.logLines();
+        if (c.mode.empty()) {
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(log.size(), logSize);
+            continue;
+        }
+        const std::string said = "SetMode " + c.args[1] + ": there is no mode " + c.mode + " (\\Program Files\\CWXTools\\"
+                                 "CWXModes\\CWXMode" + c.mode + ".txt does not exist); the modes are 1 Mute, 2 Quiet, "
+                                 "3 Normal, 4 Loud, 5 Soft; nothing was changed";
+        EXPECT_EQ(result.err, "CWXTools: " + said + "\n");
+        ASSERT_EQ(log.size(), logSize + 1) << "only the report is logged: nothing was applied";
+        EXPECT_TRUE(log.back().find(R"("event":"mode.missing")") != std::string::npos) << log.back();
+        EXPECT_TRUE(log.back().find("there is no mode " + c.mode + " (") != std::string::npos) << log.back();
+        logSize = log.size();
     }
 }
 

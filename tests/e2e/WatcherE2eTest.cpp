@@ -53,7 +53,7 @@ protected:
     // The first start prepares the settings files and, as they ask for it, becomes the
     // watcher; that watcher is closed.
     void prepareFiles() {
-        pid_t first = startWatcher({"SetMode", "x"});
+        pid_t first = startWatcher({"FirstRun"});
         ASSERT_NE(first, 0);
         device.tool({"send", "CWXWnd", "16"});
         ASSERT_TRUE(cwx::e2e::waitUntilGone(first, std::chrono::seconds(10)));

@@ -169,15 +169,46 @@ TEST_F(ProgramTest, WordsThatSelectNoModeChangeNothing) {
     run({});  // first run prepares the files
     const std::string prepared = global();
     const auto writesBefore = test.registry.writes.size();
-    const std::vector<std::vector<std::wstring>> cases = {
-        {L"SetMode", L"x"}, {L"SetMode", L"0"}, {L"SetMode", L"6"}, {L"setmode", L"2"}, {L"SetMode", L"2", L"3"},
-        {L"Unknown"},
+    struct Case {
+        std::vector<std::wstring> words;
+        int exitCode;
+        std::string said;  // on standard error and in the log; "" for nothing
     };
-    for (const auto& words : cases) {
-        run(words);
+    const std::string modes = "the modes are 1 Mute, 2 Quiet, 3 Normal, 4 Loud, 5 Soft; nothing was changed";
+    const std::string folder = "\\Program Files\\CWXTools\\CWXModes\\";
+    const Case cases[] = {
+        {{L"SetMode", L"x"}, 2, "SetMode x: there is no mode 0 (" + folder + "CWXMode0.txt does not exist); " + modes},
+        {{L"SetMode", L"0"}, 2, "SetMode 0: there is no mode 0 (" + folder + "CWXMode0.txt does not exist); " + modes},
+        {{L"SetMode", L"6"}, 2, "SetMode 6: there is no mode 6 (" + folder + "CWXMode6.txt does not exist); " + modes},
+        {{L"SetMode", L"99abc"}, 2,
+         "SetMode 99abc: there is no mode 99 (" + folder + "CWXMode99.txt does not exist); " + modes},
+        {{L"setmode", L"2"}, 0, ""},
+        {{L"SetMode", L"2", L"3"}, 0, ""},
+        {{L"Unknown"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        test.reports.reports.clear();
+        Outcome outcome = runFor(c.words);
+        const std::string shown = c.words.size() > 1 ? std::string(c.words[1].begin(), c.words[1].end()) : "";
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << shown;
+        EXPECT_EQ(outcome.notices, c.said.empty() ? "" : "CWXTools: " + c.said + "\n") << shown;
+        if (c.said.empty())
+            EXPECT_TRUE(test.reports.reports.empty()) << shown;
+        else
+            EXPECT_EQ(test.reports.reports, std::vector<std::string>{"mode.missing: " + c.said}) << shown;
         EXPECT_EQ(global(), prepared);
         EXPECT_EQ(test.registry.writes.size(), writesBefore);
     }
+}
+
+TEST_F(ProgramTest, SetModeOfAnEmptyModeFileSaysSoWithTheModesThereAre) {
+    run({});
+    test.files.put(L"\\Program Files\\CWXTools\\CWXModes\\CWXMode2.txt", "");
+    (void)test.files.deleteFile(L"\\Program Files\\CWXTools\\CWXModes\\CWXMode4.txt");
+    Outcome outcome = runFor({L"SetMode", L"2"});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.notices, "CWXTools: SetMode 2: there is no mode 2 (\\Program Files\\CWXTools\\CWXModes\\"
+                               "CWXMode2.txt is empty); the modes are 1 Mute, 3 Normal, 5 Soft; nothing was changed\n");
 }
 
 TEST_F(ProgramTest, ToolsRoleReappliesTheStoredDefaultMode) {
