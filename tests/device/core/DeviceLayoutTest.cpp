@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "device/core/DeviceLayout.h"
@@ -45,6 +46,20 @@ TEST(DeviceLayoutTest, TheRootFollowsTheDeviceVariableThenTheDataFolderThenTheHo
     EXPECT_EQ(rootInChild([] {
                   ::unsetenv("CWX_DEVICE");
                   ::unsetenv("XDG_DATA_HOME");
+                  ::setenv("HOME", "/home/someone", 1);
+              }),
+              "/home/someone/.local/share/calmwise/device");
+}
+
+// The programs a device starts run in its fs/ folder: a root that depends on the working folder
+// would name another device there.
+TEST(DeviceLayoutTest, TheRootIsAbsoluteAndARelativeDataFolderIsIgnored) {
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(rootInChild([] { ::setenv("CWX_DEVICE", "dev/", 1); }), here + "/dev");
+    EXPECT_EQ(rootInChild([] { ::setenv("CWX_DEVICE", "./a/../dev", 1); }), here + "/dev");
+    EXPECT_EQ(rootInChild([] {
+                  ::unsetenv("CWX_DEVICE");
+                  ::setenv("XDG_DATA_HOME", "data", 1);
                   ::setenv("HOME", "/home/someone", 1);
               }),
               "/home/someone/.local/share/calmwise/device");
