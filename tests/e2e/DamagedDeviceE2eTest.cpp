@@ -3,6 +3,7 @@
 // --repair` sets up afresh what is damaged while what is whole and the phone's files stay.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,8 +80,16 @@ TEST(DamagedDeviceE2e, ADamagedRegistryIsReportedWithWhatToDoAndRepairedKeepingT
 TEST(DamagedDeviceE2e, ADamagedWindowTableIsNamedAndRepairedKeepingTheRegistry) {
     E2eDevice device(cwx::e2e::WatcherPlace::Free);
     ASSERT_EQ(device.run("CWXTools", {"SetMode", "2"}).exitCode, 0);
-    // No program stays on as the watcher: nothing holds the table while it is damaged.
+    // No program stays on as the watcher: nothing holds the table while it is damaged. The first
+    // start stayed on as the watcher; it is closed, and no later start becomes one.
     device.setFileKeys(kModes + "\\CWXPhone.txt", {{"WatchCalendar", "0"}, {"WatchPhone", "0"}});
+    pid_t watcher = 0;
+    for (const auto& line : cwx::e2e::lines(device.tool({"windows"})))
+        if (mentions(line, "\tCWXWnd\t"))
+            watcher = static_cast<pid_t>(std::stol(line.substr(line.rfind('\t') + 1)));
+    ASSERT_NE(watcher, 0);
+    device.tool({"send", "CWXWnd", "16"});
+    ASSERT_TRUE(cwx::e2e::waitUntilGone(watcher, std::chrono::seconds(10)));
     device.tool({"reg", "set", "HKCU", "\\ControlPanel\\Volume", "Volume", "dword", "5"});
     const std::string global = device.readDeviceFile(kModes + "\\CWXPhone.txt");
     const auto globalFile = device.hostPath(kModes + "\\CWXPhone.txt");
