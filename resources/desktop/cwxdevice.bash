@@ -9,7 +9,7 @@ _cwxdevice() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="init reg path time log windows send tap screenshot dialog check choose type select
+    local commands="init reg path time log windows send tap key screenshot dialog check choose type select
         expand click-item window companion state bttray protect calendar run runattime call screen shell plan"
 
     if [[ $cword -eq 1 ]]; then
@@ -41,13 +41,15 @@ _cwxdevice() {
         call)      [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "incoming dial hangup --help" -- "$cur")) ;;
         screen)    COMPREPLY=($(compgen -W "--png --list --tap --window --zoom --json --help" -- "$cur")) ;;
         plan)      COMPREPLY=($(compgen -W "--days --json --help" -- "$cur")) ;;
-        send|tap|screenshot|dialog|check|choose|type|select|expand|click-item)
+        send|tap|key|screenshot|dialog|check|choose|type|select|expand|click-item)
             if [[ $cword -eq 2 ]]; then
                 local IFS=$'\n'
                 COMPREPLY=($(compgen -W "$(_cwxdevice_windows)" -- "$cur"))
                 COMPREPLY=("${COMPREPLY[@]// /\\ }")
             elif [[ $command == tap ]]; then
-                COMPREPLY=($(compgen -W "--at" -- "$cur"))
+                COMPREPLY=($(compgen -W "--at --drag" -- "$cur"))
+            elif [[ $command == key ]]; then
+                COMPREPLY=($(compgen -W "Return Escape Tab Space Up Down Left Right Home End PageUp PageDown Backspace Delete F4" -- "$cur"))
             fi ;;
         *)         COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
     esac

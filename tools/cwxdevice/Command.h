@@ -61,6 +61,7 @@ private:
 [[nodiscard]] Command windowsCommand();
 [[nodiscard]] Command sendCommand();
 [[nodiscard]] Command tapCommand();
+[[nodiscard]] Command keyCommand();
 [[nodiscard]] Command screenshotCommand();
 [[nodiscard]] Command dialogCommand();
 [[nodiscard]] Command checkCommand();

@@ -19,6 +19,7 @@
 #include "device/core/DeviceText.h"
 #include "device/screen/DeviceUi.h"
 #include "device/station/DeviceWindowStation.h"
+#include "platform/Keyboard.h"
 
 namespace cwx::tool {
 
@@ -340,8 +341,21 @@ int tapRun(CommandContext& context, const std::vector<std::string>& argsIn) {
         return act(context, *target.device, target.dialog, target.dump, nullptr, device::WM_CWX_TAP_AT, 0,
                    device::packPoint(x, y), options);
     }
+    if (args.size() == 4 && args[1] == "--drag") {
+        int x[2] = {};
+        int y[2] = {};
+        char tail = 0;
+        for (int i = 0; i < 2; ++i)
+            if (std::sscanf(args[2 + std::size_t(i)].c_str(), "%d,%d%c", &x[i], &y[i], &tail) != 2)
+                return context.usageError("--drag takes X1,Y1 X2,Y2");
+        Target target;
+        if (!findTarget(context, args[0], nullptr, target))
+            return exitFailure;
+        return act(context, *target.device, target.dialog, target.dump, nullptr, device::WM_CWX_DRAG,
+                   platform::WParam(device::packPoint(x[0], y[0])), device::packPoint(x[1], y[1]), options);
+    }
     if (args.size() != 2)
-        return context.usageError("TITLE and CONTROL (or --at X,Y) expected");
+        return context.usageError("TITLE and CONTROL (or --at X,Y, or --drag X1,Y1 X2,Y2) expected");
     Target target;
     if (!findTarget(context, args[0], &args[1], target))
         return exitFailure;
@@ -417,6 +431,62 @@ int typeRun(CommandContext& context, const std::vector<std::string>& argsIn) {
         bool last = i + 1 == text.size();
         int result = act(context, *target.device, target.dialog, target.dump, nullptr, device::WM_CWX_TYPE,
                          platform::WParam(text[i]), 0, last ? options : noWait);
+        if (result != exitOk)
+            return result;
+    }
+    return exitOk;
+}
+
+// The keys `cwxdevice key` knows by name, with their virtual key codes.
+struct KeyName {
+    const char* name;
+    std::uint8_t key;
+};
+constexpr KeyName kKeyNames[] = {
+    {"Return", platform::VK_RETURN}, {"Escape", platform::VK_ESCAPE}, {"Tab", platform::VK_TAB},
+    {"Space", platform::VK_SPACE},   {"Up", platform::VK_UP},         {"Down", platform::VK_DOWN},
+    {"Left", platform::VK_LEFT},     {"Right", platform::VK_RIGHT},   {"Home", platform::VK_HOME},
+    {"End", platform::VK_END},       {"PageUp", platform::VK_PRIOR},  {"PageDown", platform::VK_NEXT},
+    {"Backspace", platform::VK_BACK}, {"Delete", platform::VK_DELETE}, {"F4", platform::VK_F4},
+};
+
+std::optional<platform::WParam> keyOf(const std::string& text) {
+    std::string name = text;
+    platform::WParam shift = 0;
+    if (name.rfind("Shift+", 0) == 0) {
+        name = name.substr(6);
+        shift = device::kShiftFlag;
+    }
+    for (const KeyName& key : kKeyNames)
+        if (name == key.name)
+            return platform::WParam(key.key) | shift;
+    return std::nullopt;
+}
+
+int keyRun(CommandContext& context, const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args = argsIn;
+    ActOptions options;
+    if (!takeActOptions(context, args, options))
+        return exitUsage;
+    if (args.size() < 2)
+        return context.usageError("TITLE and at least one KEY expected");
+    if (args.size() > 65)
+        return context.usageError("at most 64 keys at once");
+    std::vector<platform::WParam> keys;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        auto key = keyOf(args[i]);
+        if (!key)
+            return context.usageError("unknown key \"" + args[i] + "\"");
+        keys.push_back(*key);
+    }
+    Target target;
+    if (!findTarget(context, args[0], nullptr, target))
+        return exitFailure;
+    ActOptions noWait = options;
+    noWait.wait = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        int result = act(context, *target.device, target.dialog, target.dump, nullptr, device::WM_CWX_KEY, keys[i], 0,
+                         i + 1 == keys.size() ? options : noWait);
         if (result != exitOk)
             return result;
     }
@@ -522,9 +592,11 @@ Command dialogCommand() {
 
 Command tapCommand() {
     static const std::string usage = std::string("usage: cwxdevice tap TITLE CONTROL [--no-wait] [--timeout S]\n"
-                                                 "       cwxdevice tap TITLE --at X,Y [--no-wait] [--timeout S]\n\n"
+                                                 "       cwxdevice tap TITLE --at X,Y [--no-wait] [--timeout S]\n"
+                                                 "       cwxdevice tap TITLE --drag X1,Y1 X2,Y2 [--no-wait] [--timeout S]\n\n"
                                                  "Taps a control of the dialog titled TITLE, or the point (X, Y) of the screen,\n"
-                                                 "as a person would.\n") +
+                                                 "as a person would. --drag moves a finger from one point of the screen to\n"
+                                                 "another: an open list scrolls.\n") +
                                      kActNote;
     return {"tap", "tap a control of a shown dialog, or a point of the screen", usage, tapRun};
 }
@@ -554,6 +626,18 @@ Command typeCommand() {
                     "(the focus moves on), \\n a line break, \\b backspace, \\\\ a backslash.\n") +
         kActNote;
     return {"type", "type into the focused control of a dialog", usage, typeRun};
+}
+
+Command keyCommand() {
+    static const std::string usage =
+        std::string("usage: cwxdevice key TITLE KEY... [--no-wait] [--timeout S]\n\n"
+                    "Presses keys on the dialog titled TITLE, one after another: Return, Escape, Tab,\n"
+                    "Space, Up, Down, Left, Right, Home, End, PageUp, PageDown, Backspace, Delete, F4,\n"
+                    "each also as Shift+KEY. The control with the keyboard focus takes a key first (Return\n"
+                    "or Space presses a button, an open list moves and chooses); the dialog takes the\n"
+                    "rest: Tab and the arrows move the focus, Escape closes the dialog.\n") +
+        kActNote;
+    return {"key", "press keys on a shown dialog", usage, keyRun};
 }
 
 Command selectCommand() {

@@ -17,7 +17,7 @@ std::vector<Command> commandTable() {
     return {
         cwx::tool::initCommand(), cwx::tool::regCommand(), cwx::tool::pathCommand(), cwx::tool::timeCommand(),
         cwx::tool::logCommand(), cwx::tool::windowsCommand(), cwx::tool::sendCommand(),
-        cwx::tool::tapCommand(), cwx::tool::screenshotCommand(),
+        cwx::tool::tapCommand(), cwx::tool::keyCommand(), cwx::tool::screenshotCommand(),
         cwx::tool::dialogCommand(), cwx::tool::checkCommand(), cwx::tool::chooseCommand(), cwx::tool::typeCommand(),
         cwx::tool::selectCommand(), cwx::tool::expandCommand(), cwx::tool::clickItemCommand(),
         cwx::tool::windowCommand(), cwx::tool::companionCommand(), cwx::tool::stateCommand(),

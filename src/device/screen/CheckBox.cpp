@@ -25,6 +25,13 @@ void CheckBox::tap(ControlHost& host, platform::Hwnd handle) const {
     host.command(handle, platform::BN_CLICKED);
 }
 
+bool CheckBox::key(ControlHost& host, platform::Hwnd handle, std::uint8_t virtualKey) const {
+    if (virtualKey != platform::VK_RETURN && virtualKey != platform::VK_SPACE)
+        return false;
+    tap(host, handle);
+    return true;
+}
+
 void CheckBox::paint(ControlPainter& painter, const ControlView& view, const std::vector<Image>&) const {
     ColorRef ink = view.enabled ? painter.colors().text : ControlPainter::greyText;
     ColorRef background = painter.colors().background;
@@ -36,6 +43,9 @@ void CheckBox::paint(ControlPainter& painter, const ControlView& view, const std
         image.fill(view.rect, checked ? ink : background);
         image.frame(view.rect, ink);
         painter.text(view.rect, view.text, ControlPainter::Align::Centre, checked ? background : ink);
+        if (view.focused)
+            painter.focusMark({view.rect.x + 2, view.rect.y + 2, view.rect.width - 4, view.rect.height - 4},
+                              checked ? background : ink);
         return;
     }
     image.fill(view.rect, background);
@@ -47,6 +57,8 @@ void CheckBox::paint(ControlPainter& painter, const ControlView& view, const std
         image.fill({square.x + 2 * scale + 1, square.y + 2 * scale + 1, box - 4 * scale - 2, box - 4 * scale - 2},
                    ControlPainter::black);
     Rect label{square.x + box + 2 * scale, view.rect.y, view.rect.width - box - 2 * scale, view.rect.height};
+    if (view.focused)
+        painter.focusMark(label, ink);
     if (painter.font() && (view.style & platform::BS_MULTILINE)) {
         // A multi-line check box breaks its label between words; the lines stand centred beside the box.
         Rect inner{label.x + 2, label.y, std::max(0, label.width - 4), label.height};

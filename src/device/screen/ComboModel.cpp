@@ -37,6 +37,8 @@ void ComboModel::clear() {
     entries_.clear();
     selection_ = -1;
     field_text_.clear();
+    highlight = -1;
+    top = 0;
 }
 
 std::optional<std::wstring> ComboModel::entry(int position) const {
@@ -66,6 +68,21 @@ int ComboModel::findPrefix(int after, std::wstring_view prefix) const {
             return position;
     }
     return -1;
+}
+
+void ComboModel::scrollIntoView(int position, int rowHeight) {
+    int shown = shownEntries(rowHeight);
+    if (position < 0)
+        return;
+    if (position < top)
+        top = position;
+    else if (position >= top + shown)
+        top = position - shown + 1;
+    scrollBy(0, rowHeight);
+}
+
+void ComboModel::scrollBy(int entries, int rowHeight) {
+    top = std::clamp(top + entries, 0, std::max(0, count() - shownEntries(rowHeight)));
 }
 
 std::wstring ComboModel::fieldText() const {

@@ -1,8 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Ui.h"
 
 namespace cwx::device {
 
@@ -43,6 +46,16 @@ public:
 
     // The drop-down list is open.
     bool dropped = false;
+    // While it is open: the entry the keys have moved to (-1: none), the first entry in view and
+    // where the list lies in the dialog.
+    int highlight = -1;
+    int top = 0;
+    platform::Rect dropRect;
+    // How many entries the open list shows at once.
+    [[nodiscard]] int shownEntries(int rowHeight) const { return std::max(1, (dropRect.height - 2) / rowHeight); }
+    // Scrolls the open list so that the entry is in view, or by some entries (kept inside the list).
+    void scrollIntoView(int position, int rowHeight);
+    void scrollBy(int entries, int rowHeight);
 
 private:
     Sorting sorting_;

@@ -12,6 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "device/screen/ScreenControl.h"
+#include "platform/Keyboard.h"
 #include "platform/Ui.h"
 
 namespace cwx::device {

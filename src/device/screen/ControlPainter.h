@@ -37,8 +37,19 @@ public:
     [[nodiscard]] ScreenFont* font() { return font_; }
 
     enum class Align { Left, Centre };
-    // One line of text inside rect, vertically centred, cut at its right edge.
+    // One line of text inside rect, vertically centred; text wider than the rect ends
+    // in "...".
     void text(platform::Rect rect, std::wstring_view text, Align align, platform::ColorRef color);
+    // The width of one line of text as text() draws it.
+    [[nodiscard]] int textWidth(std::wstring_view text);
+    // A caret after one line of text drawn by text() in the same rect.
+    void caret(platform::Rect rect, std::wstring_view text, Align align, platform::ColorRef color);
+    // The mark of the control with the keyboard focus: a dotted frame just inside rect.
+    void focusMark(platform::Rect rect, platform::ColorRef color);
+    // A small triangle pointing up or down, centred in rect.
+    void arrow(platform::Rect rect, bool up, platform::ColorRef color);
+    // A vertical scroll bar: its arrows, the track between them and the thumb.
+    void scrollBar(platform::Rect bar, platform::Rect up, platform::Rect down, platform::Rect thumb);
     // Text broken between words to fit the rect's width, from its top or centred vertically.
     void wrappedText(platform::Rect rect, std::wstring_view text, TextLayout layout, platform::ColorRef color);
 
@@ -49,7 +60,11 @@ private:
     ScreenFont* font_;
 };
 
-// Copies the picture to (x, y), leaving out pure magenta.
-void drawTransparent(Image& image, const Image& picture, int x, int y);
+// The width of one line of text drawn with the font, or without one as ControlPainter does.
+[[nodiscard]] int lineWidth(ScreenFont* font, std::wstring_view text);
+
+// Copies the picture to (x, y), each pixel `scale` times in both directions, leaving out pure
+// magenta.
+void drawTransparent(Image& image, const Image& picture, int x, int y, int scale = 1);
 
 }  // namespace cwx::device

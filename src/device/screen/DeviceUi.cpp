@@ -154,6 +154,10 @@ Rect DeviceUi::dialogArea(Hwnd dialog) const {
     return found == dialogs_.end() ? Rect{} : found->second.rect;
 }
 
+int DeviceUi::textWidth(std::wstring_view text) {
+    return lineWidth(font(), text);
+}
+
 std::vector<Hwnd> DeviceUi::dialogs() const { return {order_.rbegin(), order_.rend()}; }
 
 std::optional<Rect> DeviceUi::dialogRect(Hwnd dialog) const {
@@ -261,6 +265,8 @@ bool DeviceUi::showWindow(Hwnd window, platform::ShowCommand command) {
     if (!visible) {
         controlClass(control->kind).close(*this, window);
         moveFocusFrom(window);
+    } else {
+        restoreFocus(window);
     }
     return true;
 }
@@ -273,6 +279,8 @@ bool DeviceUi::enableWindow(Hwnd window, platform::EnableState state) {
     if (!control->enabled) {
         controlClass(control->kind).close(*this, window);
         moveFocusFrom(window);
+    } else {
+        restoreFocus(window);
     }
     return true;
 }
@@ -329,6 +337,7 @@ bool DeviceUi::setFocus(Hwnd handle) {
     if (!control || !takesFocus(*control))
         return false;
     Dialog& dialog = dialogs_.at(control->dialog);
+    dialog.lostFocus = 0;
     Hwnd old = dialog.focus;
     if (old == handle)
         return true;
@@ -354,9 +363,23 @@ void DeviceUi::moveFocusFrom(Hwnd handle) {
     Dialog& dialog = dialogs_.at(control->dialog);
     if (dialog.focus != handle)
         return;
+    // The first control that lost it is remembered across the controls it passed through.
+    Hwnd first = dialog.lostFocus != 0 ? dialog.lostFocus : handle;
     tabFocus(control->dialog);
     if (dialog.focus == handle)
         dialog.focus = 0;
+    dialog.lostFocus = first;
+}
+
+void DeviceUi::restoreFocus(Hwnd handle) {
+    Control* control = find(handle);
+    if (!control)
+        return;
+    Dialog& dialog = dialogs_.at(control->dialog);
+    if (dialog.lostFocus != handle || !takesFocus(*control))
+        return;
+    dialog.lostFocus = 0;
+    setFocus(handle);
 }
 
 void DeviceUi::tabFocus(Hwnd dialogHandle, bool backwards) {
@@ -831,27 +854,104 @@ std::optional<ActionRefusal> DeviceUi::tap(Hwnd handle) {
     return std::nullopt;
 }
 
+std::optional<Hwnd> DeviceUi::dialogAt(Point point) const {
+    for (auto at = order_.rbegin(); at != order_.rend(); ++at) {
+        const Dialog& dialog = dialogs_.at(*at);
+        if (dialog.visible && contains(dialog.rect, point))
+            return *at;
+    }
+    return std::nullopt;
+}
+
+std::optional<Hwnd> DeviceUi::openOverlay(Hwnd dialog) const {
+    for (Hwnd handle : dialogs_.at(dialog).controls) {
+        const Control& control = controls_.at(handle);
+        if (control.visible && controlClass(control.kind).overlay(control, scale()))
+            return handle;
+    }
+    return std::nullopt;
+}
+
 std::optional<ActionRefusal> DeviceUi::tapAt(Point point) {
     if (!contains(Rect{0, 0, screen_.width, screen_.height}, point))
         return ActionRefusal::OffScreen;
-    for (auto at = order_.rbegin(); at != order_.rend(); ++at) {
-        const Dialog& dialog = dialogs_.at(*at);
-        if (!dialog.visible || !contains(dialog.rect, point))
+    auto dialogHandle = dialogAt(point);
+    if (!dialogHandle)
+        return ActionRefusal::NoSuchControl;
+    const Dialog& dialog = dialogs_.at(*dialogHandle);
+    Point local{point.x - dialog.rect.x, point.y - dialog.rect.y};
+    if (auto open = openOverlay(*dialogHandle)) {
+        const Control& control = controls_.at(*open);
+        const ControlClass& kind = controlClass(control.kind);
+        if (contains(*kind.overlay(control, scale()), local) || contains(kind.tapArea(control, scale()), local))
+            kind.tapAt(*this, *open, local);
+        else
+            kind.tap(*this, *open);  // closes it
+        return std::nullopt;
+    }
+    for (Hwnd handle : dialog.controls) {
+        const Control& control = controls_.at(handle);
+        const ControlClass& kind = controlClass(control.kind);
+        if (!control.visible || !kind.interactive() || !contains(kind.tapArea(control, scale()), local))
             continue;
-        Point local{point.x - dialog.rect.x, point.y - dialog.rect.y};
+        if (!control.enabled)
+            return ActionRefusal::Disabled;
+        kind.tapAt(*this, handle, local);
+        return std::nullopt;
+    }
+    return ActionRefusal::NoSuchControl;
+}
+
+std::optional<ActionRefusal> DeviceUi::drag(Point from, Point to) {
+    auto dialogHandle = dialogAt(from);
+    if (!dialogHandle)
+        return ActionRefusal::NoSuchControl;
+    const Dialog& dialog = dialogs_.at(*dialogHandle);
+    Point start{from.x - dialog.rect.x, from.y - dialog.rect.y};
+    Point end{to.x - dialog.rect.x, to.y - dialog.rect.y};
+    std::optional<Hwnd> target = openOverlay(*dialogHandle);
+    if (!target) {
         for (Hwnd handle : dialog.controls) {
             const Control& control = controls_.at(handle);
             const ControlClass& kind = controlClass(control.kind);
-            if (!control.visible || !kind.interactive() || !contains(kind.tapArea(control, scale()), local))
-                continue;
-            if (!control.enabled)
-                return ActionRefusal::Disabled;
-            kind.tapAt(*this, handle, local);
-            return std::nullopt;
+            if (control.visible && control.enabled && kind.interactive() && contains(kind.tapArea(control, scale()), start)) {
+                target = handle;
+                break;
+            }
         }
-        return ActionRefusal::NoSuchControl;
     }
-    return ActionRefusal::NoSuchControl;
+    if (!target || !controlClass(controls_.at(*target).kind).drag(*this, *target, start, end))
+        return ActionRefusal::NotThatKind;
+    return std::nullopt;
+}
+
+std::optional<ActionRefusal> DeviceUi::press(Hwnd dialogHandle, std::uint8_t virtualKey, bool shift) {
+    auto found = dialogs_.find(dialogHandle);
+    if (found == dialogs_.end() || !found->second.visible)
+        return ActionRefusal::Hidden;
+    Hwnd focused = found->second.focus;
+    if (focused != 0 && !refusal(focused)) {
+        const ControlClass& kind = controlClass(controls_.at(focused).kind);
+        if (virtualKey != platform::VK_TAB && kind.key(*this, focused, virtualKey))
+            return std::nullopt;
+        // Keys that make a character: a field takes them as typed.
+        if (virtualKey == platform::VK_BACK && kind.type(*this, focused, L'\b'))
+            return std::nullopt;
+        if (virtualKey == platform::VK_RETURN && kind.type(*this, focused, L'\n'))
+            return std::nullopt;
+        if (virtualKey == platform::VK_SPACE && kind.type(*this, focused, L' '))
+            return std::nullopt;
+    }
+    switch (virtualKey) {
+    case platform::VK_TAB: tabFocus(dialogHandle, shift); break;
+    case platform::VK_DOWN:
+    case platform::VK_RIGHT: tabFocus(dialogHandle, false); break;
+    case platform::VK_UP:
+    case platform::VK_LEFT: tabFocus(dialogHandle, true); break;
+    case platform::VK_ESCAPE: windows_.sendMessage(dialogHandle, platform::WM_CLOSE, 0, 0); break;
+    default: break;
+    }
+    return std::nullopt;
 }
 
 bool DeviceUi::tapButton(Hwnd dialog, std::wstring_view text) {
@@ -903,7 +1003,14 @@ std::optional<ActionRefusal> DeviceUi::type(std::wstring_view text) {
             tabFocus(control.dialog);
             continue;
         }
-        controlClass(control.kind).type(*this, focused, character);
+        if (controlClass(control.kind).type(*this, focused, character))
+            continue;
+        if (character == L'\n' || character == L'\r')
+            (void)press(control.dialog, platform::VK_RETURN);
+        else if (character == L' ')
+            (void)press(control.dialog, platform::VK_SPACE);
+        else if (character == 0x1B)
+            (void)press(control.dialog, platform::VK_ESCAPE);
     }
     return std::nullopt;
 }
@@ -1030,6 +1137,19 @@ LResult DeviceUi::toolMessage(Hwnd dialog, std::uint32_t message, WParam wParam,
             refused = ActionRefusal::NothingFocused;
         wchar_t character = wchar_t(wParam);
         return queueAction(dialog, refused, [this, character] { (void)type(std::wstring(1, character)); });
+    }
+    case WM_CWX_KEY: {
+        std::uint8_t key = std::uint8_t(wParam & 0xFF);
+        bool shift = (wParam & kShiftFlag) != 0;
+        std::optional<ActionRefusal> refused;
+        if (focus() != 0 && find(focus())->dialog != dialog)
+            refused = ActionRefusal::Covered;
+        return queueAction(dialog, refused, [this, dialog, key, shift] { (void)press(dialog, key, shift); });
+    }
+    case WM_CWX_DRAG: {
+        Point from{pointX(LParam(wParam)), pointY(LParam(wParam))};
+        Point to{pointX(lParam), pointY(lParam)};
+        return queueAction(dialog, std::nullopt, [this, from, to] { (void)drag(from, to); });
     }
     case WM_CWX_SELECT_ROW: {
         auto refused = ownControl(lParam);

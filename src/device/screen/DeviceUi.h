@@ -149,8 +149,10 @@ public:
     // (automatic ones) and sends BN_CLICKED; an edit field, list or tree takes the focus; a
     // combo box opens its drop-down (or closes it: CBN_SELENDCANCEL, CBN_CLOSEUP).
     std::optional<ActionRefusal> tap(platform::Hwnd control);
-    // Taps the point of the screen: the newest shown dialog under it takes the tap, on the first
-    // control in creation order under it that takes taps (static texts and group boxes do not).
+    // Taps the point of the screen: the newest shown dialog under it takes the tap. An open list
+    // of that dialog takes it first, and a tap outside the list and its field only closes it;
+    // otherwise the first control in creation order whose tap area (a combo box's field only)
+    // lies under the point takes it (static texts and group boxes take none).
     std::optional<ActionRefusal> tapAt(platform::Point screenPoint);
     // Taps the visible, enabled push button showing the text in a visible dialog. false when
     // there is no such button a person could tap.
@@ -162,12 +164,21 @@ public:
     // when the selection changed, CBN_SELENDOK, CBN_CLOSEUP.
     std::optional<ActionRefusal> choose(platform::Hwnd combo, int position);
     // Types into the focused control: an edit field (EN_CHANGE per character, EN_MAXTEXT at
-    // its limit), the field of an editable combo box (CBN_EDITCHANGE), a time picker
-    // (DTN_DATETIMECHANGE once the typed text spells a time "H:mm"). A tab moves the focus to the
-    // next control in tab order.
+    // its limit), the field of an editable combo box (CBN_EDITCHANGE), a drop-down list (a letter
+    // moves to the next entry starting with it), a time picker (DTN_DATETIMECHANGE once the
+    // typed text spells a time "H:mm", "Hmm" or "HHmm"). A tab moves the focus to the next
+    // control in tab order; a line break or a blank that the control does not take is the
+    // Return or Space key.
     std::optional<ActionRefusal> type(std::wstring_view text);
     // Moves the focus to the next (or previous) shown, enabled WS_TABSTOP control.
     void tabFocus(platform::Hwnd dialog, bool backwards = false);
+    // Presses a key on the dialog (VK_RETURN, VK_ESCAPE, ...). The focused control takes it
+    // first (a button pressed by Return or Space, an open list's keys, ...); what it leaves, the
+    // dialog takes: Tab, Down and Right move the focus to the next control in tab order, shift
+    // and Tab, Up and Left to the previous one; Escape closes the dialog (WM_CLOSE).
+    std::optional<ActionRefusal> press(platform::Hwnd dialog, std::uint8_t virtualKey, bool shift = false);
+    // A finger moved from one point of the screen to another: an open list scrolls.
+    std::optional<ActionRefusal> drag(platform::Point from, platform::Point to);
     // Taps a row of a list view: it becomes selected and marked (LVN_ITEMCHANGED, NM_CLICK).
     std::optional<ActionRefusal> selectRow(platform::Hwnd list, int row);
     // Taps an item's expand button: TVN_ITEMEXPANDINGW (a non-zero answer keeps it as it is),
@@ -189,6 +200,10 @@ private:
         std::optional<std::int64_t> endCode;
         std::vector<platform::Hwnd> controls;
         platform::Hwnd focus = 0;
+        // The control that lost the focus because it was hidden or disabled (the focus went on
+        // to the next control or nowhere): it gets it back when it is shown and enabled again,
+        // unless the focus was given elsewhere meanwhile.
+        platform::Hwnd lostFocus = 0;
         std::uint32_t fullScreenFlags = 0;
     };
     // An action of the tool, done after its message was answered.
@@ -210,8 +225,14 @@ private:
     platform::LResult notify(platform::Hwnd control, platform::Notification notification) override;
     void syncTitle(platform::Hwnd control) override;
     [[nodiscard]] platform::Rect dialogArea(platform::Hwnd dialog) const override;
+    [[nodiscard]] int textWidth(std::wstring_view text) override;
 
     void moveFocusFrom(platform::Hwnd control);
+    void restoreFocus(platform::Hwnd control);
+    // The newest shown dialog under a point of the screen; the control of a dialog whose list
+    // is open.
+    [[nodiscard]] std::optional<platform::Hwnd> dialogAt(platform::Point point) const;
+    [[nodiscard]] std::optional<platform::Hwnd> openOverlay(platform::Hwnd dialog) const;
     [[nodiscard]] bool takesFocus(const Control& control) const;
     [[nodiscard]] std::optional<platform::Rect> tappableArea(platform::Hwnd control, std::optional<ActionRefusal>& refusal);
 

@@ -10,6 +10,7 @@
 namespace cwx::device {
 
 using platform::Hwnd;
+using platform::Rect;
 
 namespace {
 // The height of a line of a multi-line field at 96 DPI.
@@ -77,8 +78,11 @@ void EditField::paint(ControlPainter& painter, const ControlView& view, const st
     if (view.style & platform::WS_BORDER)
         image.frame(view.rect, ControlPainter::fieldBorder);
     auto align = (view.style & platform::ES_CENTER) ? ControlPainter::Align::Centre : ControlPainter::Align::Left;
+    bool caret = view.focused && view.enabled;
     if (!(view.style & platform::ES_MULTILINE)) {
         painter.text(view.rect, view.text, align, ink);
+        if (caret)
+            painter.caret(view.rect, view.text, align, ink);
         return;
     }
     int lineHeight = kLineHeight * painter.scale();
@@ -89,10 +93,16 @@ void EditField::paint(ControlPainter& painter, const ControlView& view, const st
         std::wstring_view shown =
             std::wstring_view(view.text).substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
         int row = line - view.firstVisibleLine;
-        if (row >= 0 && 2 + (row + 1) * lineHeight <= view.rect.height)
-            painter.text({view.rect.x, view.rect.y + 2 + row * lineHeight, view.rect.width, lineHeight}, shown, align, ink);
-        if (end == std::wstring::npos)
+        Rect place{view.rect.x, view.rect.y + 2 + row * lineHeight, view.rect.width, lineHeight};
+        bool inView = row >= 0 && 2 + (row + 1) * lineHeight <= view.rect.height;
+        if (inView)
+            painter.text(place, shown, align, ink);
+        if (end == std::wstring::npos) {
+            // The caret stays at the end of the text.
+            if (caret && inView)
+                painter.caret(place, shown, align, ink);
             break;
+        }
         start = end + 1;
         ++line;
     }

@@ -39,6 +39,19 @@ void ListView::tapAt(ControlHost& host, Hwnd handle, Point point) const {
         tap(host, handle);
 }
 
+bool ListView::key(ControlHost& host, Hwnd handle, std::uint8_t virtualKey) const {
+    ScreenControl* control = listOf(host, handle);
+    if (!control || (virtualKey != platform::VK_UP && virtualKey != platform::VK_DOWN))
+        return false;
+    int rows = control->list.rowCount();
+    int row = control->list.selected() + (virtualKey == platform::VK_UP ? -1 : 1);
+    if (control->list.selected() < 0)
+        row = 0;
+    if (rows > 0 && row >= 0 && row < rows && row != control->list.selected())
+        selectRow(host, handle, row);
+    return true;
+}
+
 void ListView::selectRow(ControlHost& host, Hwnd handle, int row) {
     host.setFocus(handle);
     ScreenControl* control = listOf(host, handle);
@@ -94,6 +107,12 @@ void ListView::paint(ControlPainter& painter, const ControlView& view, const std
             cx += view.columns[c].width;
         }
     }
+    paintFocus(painter, view);
+}
+
+void ListView::paintFocus(ControlPainter& painter, const ControlView& view) {
+    if (view.focused && view.enabled)
+        painter.focusMark({view.rect.x + 1, view.rect.y + 1, view.rect.width - 2, view.rect.height - 2}, ControlPainter::black);
 }
 
 void ListView::dump(nlohmann::json& out, const ControlView& view) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/screen/ComboModel.h"
@@ -37,6 +38,7 @@ struct ControlView {
     // Combo boxes: the open list's place in the dialog and its first entry in view.
     platform::Rect dropRect;
     int topEntry = 0;
+    int highlight = -1;  // the entry the keys moved to
     // Edit fields.
     bool modified = false;
     int limit = 0;
@@ -102,6 +104,8 @@ public:
     [[nodiscard]] virtual platform::Rect dialogArea(platform::Hwnd dialog) const = 0;
     // 1, or 2 from 192 DPI on.
     [[nodiscard]] virtual int scale() const = 0;
+    // The width of one line of text in the screen's font.
+    [[nodiscard]] virtual int textWidth(std::wstring_view text) = 0;
     // The row height of lists and trees.
     [[nodiscard]] int rowHeight() const { return 16 * scale(); }
 };

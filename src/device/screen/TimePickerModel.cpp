@@ -38,8 +38,15 @@ std::wstring TimePickerModel::shown() const {
 
 std::optional<platform::TimeOfDay> parseTimeOfDay(std::wstring_view text) {
     auto colon = text.find(L':');
-    if (colon == std::wstring_view::npos || colon < 1 || colon > 2 || text.size() != colon + 3)
+    std::size_t hourDigits = colon;
+    if (colon == std::wstring_view::npos) {
+        // Digits only: the last two are the minutes.
+        if (text.size() < 3 || text.size() > 4)
+            return std::nullopt;
+        hourDigits = text.size() - 2;
+    } else if (colon < 1 || colon > 2 || text.size() != colon + 3) {
         return std::nullopt;
+    }
     int hour = 0;
     int minute = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -47,7 +54,7 @@ std::optional<platform::TimeOfDay> parseTimeOfDay(std::wstring_view text) {
             continue;
         if (text[i] < L'0' || text[i] > L'9')
             return std::nullopt;
-        int& part = i < colon ? hour : minute;
+        int& part = i < hourDigits ? hour : minute;
         part = part * 10 + (text[i] - L'0');
     }
     if (hour > 23 || minute > 59)
@@ -56,21 +63,41 @@ std::optional<platform::TimeOfDay> parseTimeOfDay(std::wstring_view text) {
 }
 
 bool TimePickerModel::type(wchar_t character) {
+    if (character == L'\b') {
+        if (!typed_.empty())
+            typed_.pop_back();
+        return false;
+    }
     if ((character < L'0' || character > L'9') && character != L':') {
         typed_.clear();
         return false;
     }
     typed_ += character;
-    if (typed_.size() > 5) {
+    bool colon = typed_.find(L':') != std::wstring::npos;
+    // The longest text that can still become a time: "HH:mm", or "HHmm".
+    if (typed_.size() > (colon ? 5u : 4u)) {
         typed_.clear();
         return false;
     }
     auto parsed = parseTimeOfDay(typed_);
-    if (!parsed)
+    if (!parsed) {
+        if (typed_.size() == (colon ? 5u : 4u))
+            typed_.clear();
         return false;
+    }
     time = *parsed;
-    typed_.clear();
+    // Complete: nothing more can follow.
+    if (typed_.size() == (colon ? typed_.find(L':') + 3 : 4u))
+        typed_.clear();
     return true;
+}
+
+void TimePickerModel::step(int steps) {
+    typed_.clear();
+    if (field == 0)
+        time.hour = ((time.hour + steps) % 24 + 24) % 24;
+    else
+        time.minute = ((time.minute + steps) % 60 + 60) % 60;
 }
 
 }  // namespace cwx::device

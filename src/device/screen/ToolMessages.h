@@ -29,11 +29,17 @@ inline constexpr std::uint32_t WM_CWX_TYPE = 0xBF14;       // wParam: one charac
 inline constexpr std::uint32_t WM_CWX_SELECT_ROW = 0xBF15; // wParam: the row
 inline constexpr std::uint32_t WM_CWX_EXPAND = 0xBF16;     // wParam: the tree item; high bit set: collapse
 inline constexpr std::uint32_t WM_CWX_CLICK_ITEM = 0xBF17; // wParam: the tree item
+// A key pressed on the dialog: wParam the virtual key (VK_RETURN, ...), with kShiftFlag while
+// shift is held; lParam 0. The focused control takes it first, then the dialog's own handling.
+inline constexpr std::uint32_t WM_CWX_KEY = 0xBF18;
+// A finger moved on the screen from the point packed in wParam to the point packed in lParam.
+inline constexpr std::uint32_t WM_CWX_DRAG = 0xBF19;
 // wParam: an action number. Answers 1 when the dialog has taken the action (its handling
 // returned or it shows another dialog and waits for the person), 2 while it has not.
 inline constexpr std::uint32_t WM_CWX_SETTLED = 0xBF20;
 
 inline constexpr platform::WParam kCollapseFlag = platform::WParam(1) << 63;
+inline constexpr platform::WParam kShiftFlag = 0x100;
 
 // Why an action was refused, as the (negative) answer of an action message.
 enum class ActionRefusal : int {

@@ -188,5 +188,61 @@ TEST(TimePickerModel, TypedCharactersSetTheTimeOnceTheySpellOne) {
     EXPECT_EQ(parseTimeOfDay(L"123:45"), std::nullopt);
 }
 
+TEST(TimePickerModel, DigitsWithoutAColonSetTheTimeAndShowAsTyped) {
+    struct Case {
+        std::wstring typed;
+        platform::TimeOfDay time;
+        std::wstring left;  // what stays gathered
+    };
+    const Case cases[] = {
+        {L"1030", {10, 30, 0}, L""},
+        {L"103", {1, 3, 0}, L"103"},    // 1:03 already, a fourth digit may follow
+        {L"930", {9, 30, 0}, L"930"},
+        {L"10:30", {10, 30, 0}, L""},
+        {L"2400", {2, 40, 0}, L""},     // 2:40 after three digits; 24:00 is none, dropped
+        {L"99", {1, 1, 0}, L"99"},
+        {L"12\b3", {1, 1, 0}, L"13"},   // backspace takes the 2 back
+    };
+    for (const Case& c : cases) {
+        TimePickerModel picker;
+        picker.time = {1, 1, 0};
+        for (wchar_t character : c.typed)
+            picker.type(character);
+        EXPECT_EQ(picker.time, c.time) << std::string(c.typed.begin(), c.typed.end());
+        EXPECT_EQ(picker.typed(), c.left) << std::string(c.typed.begin(), c.typed.end());
+    }
+    EXPECT_EQ(parseTimeOfDay(L"1030"), (platform::TimeOfDay{10, 30, 0}));
+    EXPECT_EQ(parseTimeOfDay(L"960"), std::nullopt);
+    EXPECT_EQ(parseTimeOfDay(L"10300"), std::nullopt);
+}
+
+TEST(TimePickerModel, StepsGoRoundTheClockInTheChosenField) {
+    TimePickerModel picker;
+    picker.time = {23, 59, 0};
+    picker.step(1);
+    EXPECT_EQ(picker.time, (platform::TimeOfDay{0, 59, 0}));
+    picker.field = 1;
+    picker.step(1);
+    EXPECT_EQ(picker.time, (platform::TimeOfDay{0, 0, 0})) << "the minute goes round, the hour stays";
+    picker.step(-2);
+    EXPECT_EQ(picker.time, (platform::TimeOfDay{0, 58, 0}));
+}
+
+TEST(ComboModel, AnOpenListScrollsWithinItsEntries) {
+    ComboModel combo;
+    for (int i = 0; i < 15; ++i)
+        combo.add(L"entry " + std::to_wstring(i));
+    combo.dropRect = {0, 20, 100, 4 * 16 + 2};  // four entries in view
+    EXPECT_EQ(combo.shownEntries(16), 4);
+    combo.scrollIntoView(10, 16);
+    EXPECT_EQ(combo.top, 7) << "the entry comes in at the bottom";
+    combo.scrollIntoView(2, 16);
+    EXPECT_EQ(combo.top, 2) << "and at the top";
+    combo.scrollBy(100, 16);
+    EXPECT_EQ(combo.top, 11) << "no further than the last four";
+    combo.scrollBy(-100, 16);
+    EXPECT_EQ(combo.top, 0);
+}
+
 }  // namespace
 }  // namespace cwx::device
