@@ -112,7 +112,8 @@ TEST_F(ControlsE2e, AListRowIsSelectedByNumberOrText) {
     EXPECT_EQ(rules["selectionMark"], -1);
     act({"select", "Gallery", "#8", "1"});
     EXPECT_EQ(heard(), "row 1 9:3");
-    act({"select", "Gallery", "#8", "-T-----"});
+    // A row text that begins with "-" follows "--", which ends the options.
+    act({"select", "Gallery", "#8", "--", "-T-----"});
     EXPECT_EQ(heard(), "row 0 07:05");
     EXPECT_EQ(nth("SysListView32", 0)["selectionMark"], 0);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Arguments.h"
+
 namespace cwx::device {
 class Device;
 }
@@ -24,7 +26,8 @@ struct Command {
     std::string_view name;
     std::string_view summary;  // one line for the overview
     std::string_view usage;    // the full help of `cwxdevice NAME --help`
-    int (*run)(CommandContext& context, const std::vector<std::string>& args);
+    int (*run)(CommandContext& context, const Arguments& args);
+    std::vector<OptionSpec> options = {};  // every option of the command (of any of its actions)
 };
 
 // What a command works with: the device root, the output streams and the device itself.

@@ -32,7 +32,10 @@ namespace cwx::tool {
 
 namespace {
 
-int btTrayRun(CommandContext& context, const std::vector<std::string>& args) {
+int btTrayRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
+    if (!args.empty())
+        return context.usageError("takes no arguments");
     device::Device* device = context.device();
     if (!device)
         return exitFailure;

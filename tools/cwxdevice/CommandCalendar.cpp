@@ -9,6 +9,8 @@
 #include <functional>
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "Command.h"
 #include "device/calendar/CalendarFile.h"
 #include "device/core/CivilTime.h"
@@ -105,55 +107,29 @@ int changeCalendar(CommandContext& context, const std::function<int(CalendarFile
     return exitOk;
 }
 
-// Reads "--name value" options; a name listed in `repeated` may come more than once.
-struct Options {
-    std::vector<std::pair<std::string, std::string>> values;
-    [[nodiscard]] const std::string* find(std::string_view name) const {
-        for (const auto& [key, value] : values)
-            if (key == name)
-                return &value;
-        return nullptr;
+// The options an action takes; a usage error names the first other one given.
+bool onlyOptions(CommandContext& context, const Arguments& arguments, std::string_view action,
+                 std::initializer_list<std::string_view> allowed) {
+    if (const auto* other = arguments.firstOptionNotIn(allowed)) {
+        context.usageError("calendar " + std::string(action) + " does not take " + *other);
+        return false;
     }
-};
-
-std::optional<Options> readOptions(CommandContext& context, const std::vector<std::string>& args, std::size_t first,
-                                   std::initializer_list<std::string_view> names,
-                                   std::initializer_list<std::string_view> repeated, int& code) {
-    Options options;
-    for (std::size_t i = first; i < args.size(); i += 2) {
-        const std::string& name = args[i];
-        bool known = std::find(names.begin(), names.end(), name) != names.end();
-        bool again = std::find(repeated.begin(), repeated.end(), name) != repeated.end();
-        if (!known) {
-            code = context.usageError("unknown option \"" + name + "\"");
-            return std::nullopt;
-        }
-        if (i + 1 >= args.size()) {
-            code = context.usageError(name + " needs a value");
-            return std::nullopt;
-        }
-        if (!again && options.find(name)) {
-            code = context.usageError(name + " given twice");
-            return std::nullopt;
-        }
-        options.values.emplace_back(name, args[i + 1]);
-    }
-    return options;
+    return true;
 }
 
-int listCalendar(CommandContext& context, const std::vector<std::string>& args) {
-    int code = exitOk;
-    auto options = readOptions(context, args, 1, {"--from", "--days"}, {}, code);
-    if (!options)
-        return code;
+int listCalendar(CommandContext& context, const Arguments& arguments) {
+    if (!onlyOptions(context, arguments, "list", {"--from", "--days", "--json"}))
+        return exitUsage;
+    if (arguments.words.size() > 1)
+        return context.usageError("calendar list takes only options");
     std::optional<LocalTime> from;
-    if (const auto* text = options->find("--from")) {
+    if (const auto* text = arguments.value("--from")) {
         from = device::parseLocalTime(*text + " 00:00");
         if (!from)
             return context.usageError("\"" + *text + "\" is not a date of the form \"YYYY-MM-DD\"");
     }
     int days = 7;
-    if (const auto* text = options->find("--days")) {
+    if (const auto* text = arguments.value("--days")) {
         auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), days);
         if (error != std::errc() || end != text->data() + text->size() || days < 1 || days > 3660)
             return context.usageError("--days expects a number of days from 1 to 3660");
@@ -170,24 +146,35 @@ int listCalendar(CommandContext& context, const std::vector<std::string>& args) 
     if (!calendar)
         return context.failure("the calendar at " + device->layout().calendar().string() + " cannot be read: " + why);
     LocalTime to = device::fromCivilSeconds(device::civilSeconds(*from) + std::int64_t{days} * 86400);
+    const bool json = arguments.has("--json");
+    auto listed = nlohmann::json::array();
     for (const auto& occurrence : calendar->occurrences(*from, to, device::Recurrences::Expand)) {
         const auto& a = occurrence.appointment;
+        if (json) {
+            listed.push_back({{"start", minuteText(a.start)},
+                              {"end", minuteText(a.end)},
+                              {"busy", kBusyWords[std::clamp(a.busyStatus, 0, 3)]},
+                              {"categories", device::toUtf8(a.categories)},
+                              {"summary", device::toUtf8(occurrence.summary)}});
+            continue;
+        }
         context.out() << minuteText(a.start) << '\t' << minuteText(a.end) << '\t'
                       << kBusyWords[std::clamp(a.busyStatus, 0, 3)] << '\t' << listField(device::toUtf8(a.categories))
                       << '\t' << listField(device::toUtf8(occurrence.summary)) << '\n';
     }
+    if (json)
+        context.out() << listed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return exitOk;
 }
 
-int addAppointment(CommandContext& context, const std::vector<std::string>& args) {
-    int code = exitOk;
-    auto options = readOptions(context, args, 1, {"--start", "--end", "--busy", "--category", "--summary", "--rrule"},
-                               {"--category"}, code);
-    if (!options)
-        return code;
+int addAppointment(CommandContext& context, const Arguments& arguments) {
+    if (!onlyOptions(context, arguments, "add", {"--start", "--end", "--busy", "--category", "--summary", "--rrule"}))
+        return exitUsage;
+    if (arguments.words.size() > 1)
+        return context.usageError("calendar add takes only options");
     device::NewAppointment appointment;
-    const auto* start = options->find("--start");
-    const auto* end = options->find("--end");
+    const auto* start = arguments.value("--start");
+    const auto* end = arguments.value("--end");
     if (!start || !end)
         return context.usageError("calendar add needs --start and --end");
     auto startTime = device::parseLocalTime(*start), endTime = device::parseLocalTime(*end);
@@ -197,18 +184,17 @@ int addAppointment(CommandContext& context, const std::vector<std::string>& args
         return context.usageError("the end lies before the start");
     appointment.start = *startTime;
     appointment.end = *endTime;
-    if (const auto* busy = options->find("--busy")) {
+    if (const auto* busy = arguments.value("--busy")) {
         auto status = busyStatusNamed(*busy);
         if (!status)
             return context.usageError("--busy takes free, tentative, busy or oof");
         appointment.busyStatus = *status;
     }
-    for (const auto& [name, value] : options->values)
-        if (name == "--category")
-            appointment.categories.push_back(device::fromUtf8(value));
-    if (const auto* summary = options->find("--summary"))
+    for (const auto& category : arguments.values("--category"))
+        appointment.categories.push_back(device::fromUtf8(category));
+    if (const auto* summary = arguments.value("--summary"))
         appointment.summary = device::fromUtf8(*summary);
-    if (const auto* rule = options->find("--rrule")) {
+    if (const auto* rule = arguments.value("--rrule")) {
         if (!device::isRecurrenceRule(*rule))
             return context.usageError("\"" + *rule + "\" is not a recurrence rule (e.g. FREQ=WEEKLY;BYDAY=MO)");
         appointment.rrule = *rule;
@@ -218,11 +204,13 @@ int addAppointment(CommandContext& context, const std::vector<std::string>& args
     });
 }
 
-int importCalendar(CommandContext& context, const std::vector<std::string>& args) {
-    bool replace = args.size() == 3 && args[1] == "--replace";
-    if (args.size() != 2 + (replace ? 1 : 0) || args.back().rfind("--", 0) == 0)
+int importCalendar(CommandContext& context, const Arguments& arguments) {
+    if (!onlyOptions(context, arguments, "import", {"--replace"}))
+        return exitUsage;
+    const bool replace = arguments.has("--replace");
+    if (arguments.words.size() != 2)
         return context.usageError("calendar import expects [--replace] FILE.ics");
-    const fs::path source = args.back();
+    const fs::path source = arguments.words.back();
     std::error_code error;
     if (!fs::is_regular_file(source, error))
         return context.failure("there is no file " + source.string());
@@ -247,15 +235,18 @@ int importCalendar(CommandContext& context, const std::vector<std::string>& args
     return result;
 }
 
-int runCalendar(CommandContext& context, const std::vector<std::string>& args) {
+int runCalendar(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     const std::string action = args.empty() ? std::string("list") : args[0];
     if (action == "list")
-        return listCalendar(context, args);
+        return listCalendar(context, arguments);
     if (action == "add")
-        return addAppointment(context, args);
+        return addAppointment(context, arguments);
     if (action == "import")
-        return importCalendar(context, args);
+        return importCalendar(context, arguments);
     if (action == "clear") {
+        if (!onlyOptions(context, arguments, "clear", {}))
+            return exitUsage;
         if (args.size() != 1)
             return context.usageError("calendar clear takes no arguments");
         return changeCalendar(context, [](CalendarFile& calendar) {
@@ -270,7 +261,7 @@ int runCalendar(CommandContext& context, const std::vector<std::string>& args) {
 
 Command calendarCommand() {
     return {"calendar", "list, add, import or clear appointments",
-            "usage: cwxdevice calendar [list] [--from YYYY-MM-DD] [--days N]\n"
+            "usage: cwxdevice calendar [list] [--from YYYY-MM-DD] [--days N] [--json]\n"
             "       cwxdevice calendar add --start \"YYYY-MM-DD HH:MM\" --end \"YYYY-MM-DD HH:MM\"\n"
             "                              [--busy free|tentative|busy|oof] [--category C]...\n"
             "                              [--summary S] [--rrule RULE]\n"
@@ -280,7 +271,8 @@ Command calendarCommand() {
             "  list: one line per occurrence starting in the N days (default 7) from the date (default\n"
             "    the device's today), by start: start, end, busy status, categories, summary,\n"
             "    separated by tabs (\\\\ \\n \\r \\t \\xNN escaped in them); times as YYYY-MM-DD HH:MM\n"
-            "    in device local time.\n"
+            "    in device local time. --json prints one JSON array of {start, end, busy, categories,\n"
+            "    summary} instead.\n"
             "  add: a new appointment in device local time (busy by default); --rrule takes an\n"
             "    iCalendar recurrence rule such as FREQ=WEEKLY;BYDAY=MO,WE;COUNT=10.\n"
             "  import: merges the file's appointments into the store, each with the time zones it came\n"
@@ -288,7 +280,17 @@ Command calendarCommand() {
             "    kept (highest SEQUENCE, then latest DTSTAMP). --replace drops the store first.\n"
             "  clear: leaves an empty calendar.\n"
             "  Every change writes a new file and renames it into place.\n",
-            runCalendar};
+            runCalendar,
+            {{"--from", true},
+             {"--days", true},
+             {"--json"},
+             {"--start", true},
+             {"--end", true},
+             {"--busy", true},
+             {"--category", true, true},
+             {"--summary", true},
+             {"--rrule", true},
+             {"--replace"}}};
 }
 
 }  // namespace cwx::tool

@@ -21,7 +21,8 @@ bool isPhoneNumber(const std::string& text) {
     });
 }
 
-int runCall(CommandContext& context, const std::vector<std::string>& args) {
+int runCall(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     if (args.empty())
         return context.usageError("expected incoming, dial or hangup");
     const std::string& action = args[0];

@@ -16,20 +16,14 @@ std::filesystem::path selfFolder() {
     return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
 }
 
-int runInit(CommandContext& context, const std::vector<std::string>& args) {
+int runInit(CommandContext& context, const Arguments& arguments) {
+    if (!arguments.words.empty())
+        return context.usageError("unexpected argument \"" + arguments.words.front() + "\"");
     std::optional<std::string> profileFile;
-    bool force = false;
-    bool repair = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--force")
-            force = true;
-        else if (args[i] == "--repair")
-            repair = true;
-        else if (args[i] == "--profile" && i + 1 < args.size())
-            profileFile = args[++i];
-        else
-            return context.usageError("unexpected argument \"" + args[i] + "\"");
-    }
+    if (const auto* file = arguments.value("--profile"))
+        profileFile = *file;
+    bool force = arguments.has("--force");
+    bool repair = arguments.has("--repair");
     auto profile = device::DeviceProfile::pocketPcPhone();
     if (profileFile) {
         std::ifstream in(*profileFile, std::ios::binary);
@@ -92,7 +86,8 @@ Command initCommand() {
             "  state/registry.db.damaged and made again with the profile's values, a damaged window\n"
             "  table as state/windows.db.damaged and made again empty. What is whole is kept, with the\n"
             "  phone's files (fs/), the profile, the appointments, the data-protection key and the log.\n",
-            runInit};
+            runInit,
+            {{"--profile", true}, {"--force"}, {"--repair"}}};
 }
 
 }  // namespace cwx::tool

@@ -8,17 +8,13 @@ namespace cwx::tool {
 
 namespace {
 
-int runLog(CommandContext& context, const std::vector<std::string>& args) {
-    std::string event, program;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        bool hasValue = i + 1 < args.size();
-        if (args[i] == "--event" && hasValue)
-            event = args[++i];
-        else if (args[i] == "--program" && hasValue)
-            program = args[++i];
-        else
-            return context.usageError("unexpected argument \"" + args[i] + "\"");
-    }
+int runLog(CommandContext& context, const Arguments& arguments) {
+    if (!arguments.words.empty())
+        return context.usageError("unexpected argument \"" + arguments.words.front() + "\"");
+    const std::string* eventGiven = arguments.value("--event");
+    const std::string* programGiven = arguments.value("--program");
+    std::string event = eventGiven ? *eventGiven : "";
+    std::string program = programGiven ? *programGiven : "";
     auto* device = context.device();
     if (!device)
         return exitFailure;
@@ -47,7 +43,8 @@ Command logCommand() {
             "  keeps its newest lines: past 1 MiB, log.jsonl becomes log.jsonl.1 and a new one starts.\n"
             "  --event NAME    only entries of that event (e.g. process.start, event.set)\n"
             "  --program NAME  only entries written by that program (e.g. CWXTools.exe)\n",
-            runLog};
+            runLog,
+            {{"--event", true}, {"--program", true}}};
 }
 
 }  // namespace cwx::tool

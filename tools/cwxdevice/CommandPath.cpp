@@ -9,7 +9,8 @@ namespace cwx::tool {
 
 namespace {
 
-int runPath(CommandContext& context, const std::vector<std::string>& args) {
+int runPath(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     if (args.size() != 1)
         return context.usageError("expects one device path");
     auto* device = context.device();

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "Command.h"
 #include "apply/PlatformDeviceSettings.h"
 #include "device/assembly/Device.h"
@@ -119,15 +121,17 @@ std::string modeName(device::Device& copy, const std::wstring& program, int mode
     return device::toUtf8(file.get(L"Mode Name"));
 }
 
-int runPlan(CommandContext& context, const std::vector<std::string>& args) {
+int runPlan(CommandContext& context, const Arguments& arguments) {
     int days = kDefaultDays;
-    if (args.size() == 2 && args[0] == "--days") {
-        auto [end, error] = std::from_chars(args[1].data(), args[1].data() + args[1].size(), days);
-        if (error != std::errc() || end != args[1].data() + args[1].size() || days < 1 || days > kMostDays)
+    if (const auto* text = arguments.value("--days")) {
+        auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), days);
+        if (error != std::errc() || end != text->data() + text->size() || days < 1 || days > kMostDays)
             return context.usageError("--days takes a number from 1 to " + std::to_string(kMostDays));
-    } else if (!args.empty()) {
-        return context.usageError("plan takes only --days N");
     }
+    if (!arguments.words.empty())
+        return context.usageError("plan takes only --days N and --json");
+    const bool json = arguments.has("--json");
+    auto switches = nlohmann::json::array();
     auto* real = context.device();
     if (!real)
         return exitFailure;
@@ -144,6 +148,15 @@ int runPlan(CommandContext& context, const std::vector<std::string>& args) {
     SwitchScheduler scheduler(copy->platform(), settings, ModeChanges::Record);
     scheduler.onSwitch([&](const SwitchCause& cause) {
         std::string name = device::toUtf8(causeName(cause.kind));
+        if (json) {
+            switches.push_back({{"time", device::toUtf8(minuteText(cause.due))},
+                                {"mode", cause.mode},
+                                {"name", modeName(*copy, program, cause.mode)},
+                                {"cause", name},
+                                {"kept", cause.keptForLater},
+                                {"detail", detailOf(cause)}});
+            return;
+        }
         context.out() << device::toUtf8(minuteText(cause.due)) << '\t' << cause.mode << '\t'
                       << modeName(*copy, program, cause.mode) << '\t' << (cause.keptForLater ? "kept " : "")
                       << name << '\t' << detailOf(cause) << '\n';
@@ -170,6 +183,8 @@ int runPlan(CommandContext& context, const std::vector<std::string>& args) {
             clock.moveTo(next->at, device::DeviceClock::Move::Passing);
         scheduler.handleWakeUp();
     }
+    if (json)
+        context.out() << switches.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     return exitOk;
 }
 
@@ -177,7 +192,7 @@ int runPlan(CommandContext& context, const std::vector<std::string>& args) {
 
 Command planCommand() {
     return {"plan", "what will switch modes in the coming days, and why",
-            "usage: cwxdevice plan [--days N]\n"
+            "usage: cwxdevice plan [--days N] [--json]\n"
             "  Works out the automatic switches of the next N days (default 7, at most 366) with\n"
             "  the system's own scheduling, on a copy of the device's settings files, calendar,\n"
             "  clock and armed wake-up, so the device itself does not change. One line per switch,\n"
@@ -186,8 +201,11 @@ Command planCommand() {
             "  TIME the minute (YYYY-MM-DD HH:MM), MODE and NAME the mode switched to, CAUSE one of\n"
             "  \"time rule\", \"appointment start\", \"appointment end\", \"appointment gone\", or\n"
             "  \"kept time rule\" (a rule that falls while an appointment's mode is in force: its mode\n"
-            "  follows at the appointment's end), DETAIL the rule or the appointment.\n",
-            runPlan};
+            "  follows at the appointment's end), DETAIL the rule or the appointment.\n"
+            "  --json prints one JSON array of objects {time, mode, name, cause, kept, detail}, with\n"
+            "  cause without the \"kept \" and kept true for a kept time rule.\n",
+            runPlan,
+            {{"--days", true}, {"--json"}}};
 }
 
 }  // namespace cwx::tool

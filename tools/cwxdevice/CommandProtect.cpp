@@ -32,7 +32,8 @@ std::string upperHex(const std::vector<std::uint8_t>& bytes) {
 
 // The text comes from standard input so that it is never a process argument; one final line
 // end is dropped.
-int runProtect(CommandContext& context, const std::vector<std::string>& args) {
+int runProtect(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     if (!args.empty())
         return context.usageError("takes no arguments; the text comes from standard input");
     std::string text(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>{});

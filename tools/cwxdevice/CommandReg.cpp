@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "Command.h"
 #include "device/assembly/Device.h"
 #include "device/core/DeviceRegistry.h"
@@ -177,7 +179,24 @@ int regDelete(CommandContext& context, const std::vector<std::string>& args) {
     return exitOk;
 }
 
-int regDump(CommandContext& context, const std::vector<std::string>& args) {
+// A value for scripts: its type and its data as a number, a text or hex digits.
+nlohmann::json valueJson(const std::wstring& name, const RegistryValue& value) {
+    nlohmann::json entry{{"name", device::toUtf8(name)}};
+    if (auto number = platform::asDword(value)) {
+        entry["type"] = "dword";
+        entry["data"] = *number;
+    } else if (auto text = platform::asText(value)) {
+        entry["type"] = "sz";
+        entry["data"] = device::toUtf8(*text);
+    } else {
+        entry["type"] = value.type == RegistryType::Binary ? std::string("binary")
+                                                           : "type" + std::to_string(static_cast<std::uint32_t>(value.type));
+        entry["data"] = upperHex(value.data);
+    }
+    return entry;
+}
+
+int regDump(CommandContext& context, const std::vector<std::string>& args, bool json) {
     // Forms: nothing (both roots), ROOT, ROOT\KEY, ROOT KEY.
     std::vector<std::pair<RegistryRoot, std::wstring>> starts;
     if (args.empty()) {
@@ -200,23 +219,37 @@ int regDump(CommandContext& context, const std::vector<std::string>& args) {
     auto* device = context.device();
     if (!device)
         return exitFailure;
+    auto listed = nlohmann::json::array();
     for (const auto& [root, path] : starts) {
         auto keys = device->registry().dump(root, path);
         if (!keys)
             return context.failure("no key " + rootName(root) + "\\" + device::toUtf8(path));
         for (const auto& key : *keys) {
+            if (json) {
+                auto values = nlohmann::json::array();
+                for (const auto& [name, value] : key.values)
+                    values.push_back(valueJson(name, value));
+                listed.push_back({{"key", keyHeader(key.root, key.path).substr(1, keyHeader(key.root, key.path).size() - 2)},
+                                  {"values", values}});
+                continue;
+            }
             context.out() << keyHeader(key.root, key.path) << "\n";
             for (const auto& [name, value] : key.values)
                 context.out() << "  " << formatValueLine(name, value) << "\n";
         }
     }
+    if (json)
+        context.out() << listed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return exitOk;
 }
 
-int runReg(CommandContext& context, const std::vector<std::string>& args) {
+int runReg(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     if (args.empty())
         return context.usageError("expects get, set, delete or dump");
     std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] != "dump" && arguments.has("--json"))
+        return context.usageError("--json goes with reg dump only");
     if (args[0] == "get")
         return regGet(context, rest);
     if (args[0] == "set")
@@ -224,7 +257,7 @@ int runReg(CommandContext& context, const std::vector<std::string>& args) {
     if (args[0] == "delete")
         return regDelete(context, rest);
     if (args[0] == "dump")
-        return regDump(context, rest);
+        return regDump(context, rest, arguments.has("--json"));
     return context.usageError("unknown action \"" + args[0] + "\"");
 }
 
@@ -235,15 +268,18 @@ Command regCommand() {
             "usage: cwxdevice reg get ROOT KEY [VALUE]\n"
             "       cwxdevice reg set ROOT KEY VALUE TYPE DATA\n"
             "       cwxdevice reg delete ROOT KEY\n"
-            "       cwxdevice reg dump [ROOT[\\KEY] | ROOT KEY]\n"
+            "       cwxdevice reg dump [ROOT[\\KEY] | ROOT KEY] [--json]\n"
             "  ROOT is HKEY_CURRENT_USER (HKCU) or HKEY_LOCAL_MACHINE (HKLM); KEY is a path such as\n"
             "  '\\ControlPanel\\Volume' (case-insensitive). VALUE @ is the key's unnamed default value.\n"
             "  TYPE is dword (decimal or 0x hex), sz (text) or binary (hex digits, e.g. 01FF).\n"
             "  set creates the key when it is missing. delete removes the key and all below it.\n"
             "  Value lines:  \"Name\" = dword:0x0000000A | sz:\"text\" | binary:01FF   (@ = ... for the default)\n"
             "  sz text escapes \\\\ \\\" \\n \\r \\t and \\xNN. get prints the value lines of the key (or the one value);\n"
-            "  dump prints [HKCU\\Path] per key, then its values indented by two blanks, sorted by path and name.\n",
-            runReg};
+            "  dump prints [HKCU\\Path] per key, then its values indented by two blanks, sorted by path and name.\n"
+            "  dump --json prints one JSON array of {key, values: [{name, type, data}]}: data a number\n"
+            "  for dword, a text for sz, hex digits otherwise.\n",
+            runReg,
+            {{"--json"}}};
 }
 
 }  // namespace cwx::tool

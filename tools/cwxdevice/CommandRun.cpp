@@ -1,5 +1,7 @@
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "Command.h"
 #include "RunAtTimeFiring.h"
 #include "RunUntilStopped.h"
@@ -21,9 +23,9 @@ constexpr std::uint32_t kCheckPeriodMs = 1000;
 // returns; the service loop does not wait (the next look comes in a second).
 constexpr std::chrono::seconds kOnceWait{10};
 
-int runService(CommandContext& context, const std::vector<std::string>& args) {
-    bool once = args.size() == 1 && args[0] == "--once";
-    if (!args.empty() && !once)
+int runService(CommandContext& context, const Arguments& arguments) {
+    bool once = arguments.has("--once");
+    if (!arguments.words.empty())
         return context.usageError("run takes only --once");
     auto* device = context.device();
     if (!device)
@@ -39,15 +41,26 @@ int runService(CommandContext& context, const std::vector<std::string>& args) {
     return runUntilStopped(loop) < 0 ? context.failure("cannot wait for signals") : exitOk;
 }
 
-int runAtTimeList(CommandContext& context, const std::vector<std::string>& args) {
+int runAtTimeList(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     const std::string action = args.empty() ? std::string("list") : args[0];
+    if (action != "list" && arguments.has("--json"))
+        return context.usageError("--json goes with list only");
     if (action == "list" && args.size() <= 1) {
         auto* device = context.device();
         if (!device)
             return exitFailure;
-        for (const auto& registration : device->runAtTime().registrations())
-            context.out() << device::formatLocalTimeWithFold(registration.when) << ' ' << device::toUtf8(registration.program)
-                          << '\n';
+        auto listed = nlohmann::json::array();
+        for (const auto& registration : device->runAtTime().registrations()) {
+            if (arguments.has("--json"))
+                listed.push_back({{"time", device::formatLocalTimeWithFold(registration.when)},
+                                  {"program", device::toUtf8(registration.program)}});
+            else
+                context.out() << device::formatLocalTimeWithFold(registration.when) << ' '
+                              << device::toUtf8(registration.program) << '\n';
+        }
+        if (arguments.has("--json"))
+            context.out() << listed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return exitOk;
     }
     if (action == "add" && args.size() == 3) {
@@ -80,12 +93,13 @@ Command runCommand() {
             "  prints \"started PROGRAM at YYYY-MM-DD HH:MM:SS\" for each. With --once it looks once and\n"
             "  waits for the programs it started to end (at most 10 seconds); without it, it goes on,\n"
             "  looking once a second, until SIGTERM or SIGINT.\n",
-            runService};
+            runService,
+            {{"--once"}}};
 }
 
 Command runAtTimeCommand() {
     return {"runattime", "list, add or clear run-at-time registrations",
-            "usage: cwxdevice runattime [list]\n"
+            "usage: cwxdevice runattime [list] [--json]\n"
             "       cwxdevice runattime add PROGRAM \"YYYY-MM-DD HH:MM[:SS]\"\n"
             "       cwxdevice runattime clear PROGRAM\n"
             "  list: one line per registration, the earliest first: \"YYYY-MM-DD HH:MM:SS PROGRAM\"\n"
@@ -93,8 +107,10 @@ Command runAtTimeCommand() {
             "  shows twice, when the clocks go back). A registration is an instant: a time added here\n"
             "  is its first reading, or the first instant after the gap when the clocks skip it.\n"
             "  PROGRAM is a device path (e.g. \"\\Program Files\\CWXTools\\CWXTools.exe\"); a new\n"
-            "  registration of a program replaces its earlier one.\n",
-            runAtTimeList};
+            "  registration of a program replaces its earlier one.\n"
+            "  list --json prints one JSON array of {time, program}.\n",
+            runAtTimeList,
+            {{"--json"}}};
 }
 
 }  // namespace cwx::tool

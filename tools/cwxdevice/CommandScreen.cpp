@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Command.h"
 #include "RunUntilStopped.h"
 #include "ScreenSession.h"
@@ -31,17 +33,33 @@ const char* layerName(device::WindowLayer layer) {
     }
 }
 
-int listWindows(CommandContext& context, device::Device& device) {
+int listWindows(CommandContext& context, device::Device& device, bool json) {
     device::DeviceWindowStation& station = device.station();
     station.refreshFront();
     platform::Hwnd front = station.foregroundWindow();
+    auto listed = nlohmann::json::array();
     for (const auto& row : station.topLevelWindows()) {
+        if (json) {
+            listed.push_back({{"handle", row.window},
+                              {"x", row.place.x},
+                              {"y", row.place.y},
+                              {"width", row.place.width},
+                              {"height", row.place.height},
+                              {"shown", row.visible},
+                              {"layer", layerName(row.layer)},
+                              {"fullScreenFlags", row.fullScreenFlags},
+                              {"title", row.title},
+                              {"front", row.window == front}});
+            continue;
+        }
         char line[160];
         std::snprintf(line, sizeof line, "0x%08" PRIx64 "\t%d,%d %dx%d\t%s\t%s\t0x%02x\t", row.window, row.place.x,
                       row.place.y, row.place.width, row.place.height, row.visible ? "shown" : "hidden",
                       layerName(row.layer), row.fullScreenFlags);
         context.out() << line << row.title << (row.window == front ? "\tfront" : "") << "\n";
     }
+    if (json)
+        context.out() << listed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return exitOk;
 }
 
@@ -54,6 +72,7 @@ std::optional<int> number(const std::string& text) {
 }
 
 int startViewer(CommandContext& context, const std::vector<std::string>& args) {
+    // The viewer is not ours to read: its options are handed on as they were given.
     std::error_code error;
     auto viewer = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "cwxscreen";
     if (error || !std::filesystem::exists(viewer))
@@ -68,41 +87,53 @@ int startViewer(CommandContext& context, const std::vector<std::string>& args) {
     return context.failure("cannot start " + viewer.string());
 }
 
-int screenRun(CommandContext& context, const std::vector<std::string>& args) {
-    if (args.empty())
-        return context.usageError("expected --png FILE, --list, --tap X Y or --window [--zoom N]");
-    if (args[0] == "--window") {
-        std::vector<std::string> rest(args.begin() + 1, args.end());
-        if (!(rest.empty() || (rest.size() == 2 && rest[0] == "--zoom" && number(rest[1]) && *number(rest[1]) >= 1 &&
-                               *number(rest[1]) <= 8)))
+int screenRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
+    const std::string* png = arguments.value("--png");
+    int forms = (png ? 1 : 0) + (arguments.has("--list") ? 1 : 0) + (arguments.has("--tap") ? 1 : 0) +
+                (arguments.has("--window") ? 1 : 0);
+    if (forms != 1)
+        return context.usageError("expected one of --png FILE, --list, --tap X Y or --window [--zoom N]");
+    if (arguments.has("--zoom") && !arguments.has("--window"))
+        return context.usageError("--zoom goes with --window only");
+    if (arguments.has("--json") && !arguments.has("--list"))
+        return context.usageError("--json goes with --list only");
+    if (arguments.has("--window")) {
+        std::vector<std::string> viewerOptions;
+        if (const auto* zoom = arguments.value("--zoom")) {
+            if (!number(*zoom) || *number(*zoom) < 1 || *number(*zoom) > 8)
+                return context.usageError("--zoom takes 1 to 8");
+            viewerOptions = {"--zoom", *zoom};
+        }
+        if (!args.empty())
             return context.usageError("--window takes only --zoom N (1 to 8)");
-        return startViewer(context, rest);
+        return startViewer(context, viewerOptions);
     }
+    if (arguments.has("--tap") ? args.size() != 2 : !args.empty())
+        return context.usageError(arguments.has("--tap") ? "--tap expects X Y" : "unexpected argument \"" + args[0] + "\"");
     device::Device* device = context.device();
     if (!device)
         return exitFailure;
-    if (args[0] == "--list" && args.size() == 1)
-        return listWindows(context, *device);
-    if (args[0] == "--png" && args.size() == 2) {
+    if (arguments.has("--list"))
+        return listWindows(context, *device, arguments.has("--json"));
+    if (png) {
         ScreenSession session(*device);
-        if (!device::savePng(session.compose(), args[1]))
-            return context.failure("cannot write " + args[1]);
+        if (!device::savePng(session.compose(), *png))
+            return context.failure("cannot write " + *png);
         return exitOk;
     }
-    if (args[0] == "--tap" && args.size() == 3) {
-        auto x = number(args[1]);
-        auto y = number(args[2]);
-        if (!x || !y)
-            return context.usageError("X and Y are whole numbers");
-        ScreenSession session(*device);
-        if (!session.tap({*x, *y}))
-            return context.failure("nothing takes a tap there");
-        return exitOk;
-    }
-    return context.usageError("expected --png FILE, --list, --tap X Y or --window [--zoom N]");
+    auto x = number(args[0]);
+    auto y = number(args[1]);
+    if (!x || !y)
+        return context.usageError("X and Y are whole numbers");
+    ScreenSession session(*device);
+    if (!session.tap({*x, *y}))
+        return context.failure("nothing takes a tap there");
+    return exitOk;
 }
 
-int shellRun(CommandContext& context, const std::vector<std::string>& args) {
+int shellRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     if (!args.empty())
         return context.usageError("no arguments expected");
     device::Device* device = context.device();
@@ -122,7 +153,7 @@ int shellRun(CommandContext& context, const std::vector<std::string>& args) {
 Command screenCommand() {
     return {"screen", "the whole screen: as a PNG, as a list, tapped, or live in a desktop window",
             "usage: cwxdevice screen --png FILE\n"
-            "       cwxdevice screen --list\n"
+            "       cwxdevice screen --list [--json]\n"
             "       cwxdevice screen --tap X Y\n"
             "       cwxdevice screen --window [--zoom N]\n\n"
             "--png: writes the whole screen as a person sees it (the Today screen, the taskbar, the\n"
@@ -130,12 +161,14 @@ Command screenCommand() {
             "(cwxdevice shell) the shell is drawn by this command for the moment.\n"
             "--list: the top-level windows, the top first: HANDLE, X,Y WIDTHxHEIGHT, shown or\n"
             "hidden, layer (desktop, normal, bar), full-screen flags, title, and \"front\" for the\n"
-            "window in front; tab-separated.\n"
+            "window in front; tab-separated. With --json, one JSON array of {handle, x, y, width,\n"
+            "height, shown, layer, fullScreenFlags, title, front}.\n"
             "--tap: taps the screen at (X, Y) as a finger would: the topmost shown window there\n"
             "takes the tap; the command does not wait for what the tap does.\n"
             "--window: opens a desktop window showing the screen live (zoomed N times, default\n"
             "2); a click taps the screen there and keys type into the window in front.\n",
-            screenRun};
+            screenRun,
+            {{"--png", true}, {"--list"}, {"--json"}, {"--tap"}, {"--window"}, {"--zoom", true}}};
 }
 
 Command shellCommand() {

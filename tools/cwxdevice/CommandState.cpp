@@ -29,11 +29,16 @@ namespace cwx::tool {
 
 namespace {
 
-int stateRun(CommandContext& context, const std::vector<std::string>& args) {
+int stateRun(CommandContext& context, const Arguments& arguments) {
+    if (!arguments.words.empty())
+        return context.usageError("takes only --json");
     device::Device* device = context.device();
     if (!device)
         return exitFailure;
-    return tools::runStateCommand(args, device->state(), device->registry(), context.out(), context.err());
+    std::vector<std::string> words;
+    if (arguments.has("--json"))
+        words.emplace_back("--json");
+    return tools::runStateCommand(words, device->state(), device->registry(), context.out(), context.err());
 }
 
 }  // namespace
@@ -45,7 +50,8 @@ Command stateCommand() {
             "stack, headset, radio and SIM, backlight and timeouts on battery and external power,\n"
             "suspend timeouts, display power and orientation, last sound, program and call.\n"
             "--json prints one JSON object for scripts.\n",
-            stateRun};
+            stateRun,
+            {{"--json"}}};
 }
 
 }  // namespace cwx::tool

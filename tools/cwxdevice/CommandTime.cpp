@@ -19,8 +19,11 @@ bool readNumber(const std::string& text, std::int64_t& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-int runTime(CommandContext& context, const std::vector<std::string>& args) {
+int runTime(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     const std::string action = args.empty() ? std::string() : args[0];
+    if (action != "advance" && arguments.has("--wait"))
+        return context.usageError("--wait goes with time advance only");
     std::optional<platform::LocalTime> newTime;
     std::int64_t minutes = 0;
     std::int64_t waitSeconds = 10;
@@ -31,11 +34,10 @@ int runTime(CommandContext& context, const std::vector<std::string>& args) {
         if (!newTime)
             return context.usageError("\"" + args[1] + "\" is not a time of the form \"YYYY-MM-DD HH:MM[:SS]\"");
     } else if (action == "advance") {
-        const std::string* text = args.size() == 2 || args.size() == 4 ? &args[1] : nullptr;
-        if (!text || !readNumber(*text, minutes) || minutes < 0)
+        if (args.size() != 2 || !readNumber(args[1], minutes) || minutes < 0)
             return context.usageError("time advance expects a number of minutes (0 or more)");
-        if (args.size() == 4 && (args[2] != "--wait" || !readNumber(args[3], waitSeconds) || waitSeconds < 0))
-            return context.usageError("time advance takes --wait SECONDS after the minutes");
+        if (const auto* wait = arguments.value("--wait"); wait && (!readNumber(*wait, waitSeconds) || waitSeconds < 0))
+            return context.usageError("--wait takes a number of seconds");
     } else if (action == "zone") {
         if (args.size() != 2)
             return context.usageError("time zone expects one zone name, such as Europe/Berlin");
@@ -103,7 +105,8 @@ Command timeCommand() {
             "  A local time skipped when the clocks go forward stands for the first instant after the\n"
             "  gap; one that occurs twice when they go back, for its first occurrence. The clock covers\n"
             "  1970-01-02 00:00:00 to 2261-12-31 23:59:59; set or advance beyond fails (exit 1).\n",
-            runTime};
+            runTime,
+            {{"--wait", true}}};
 }
 
 }  // namespace cwx::tool

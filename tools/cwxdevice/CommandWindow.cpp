@@ -33,18 +33,11 @@ std::optional<std::uint32_t> messageNumber(const std::string& text) {
     return static_cast<std::uint32_t>(value);
 }
 
-int windowRun(CommandContext& context, const std::vector<std::string>& args) {
-    std::vector<std::string> names;
+int windowRun(CommandContext& context, const Arguments& arguments) {
+    const auto& names = arguments.words;
     std::optional<std::uint32_t> hangOn;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--hang-on") {
-            names.push_back(args[i]);
-            continue;
-        }
-        if (hangOn || i + 1 == args.size() || !(hangOn = messageNumber(args[i + 1])))
-            return context.usageError("--hang-on needs one message number");
-        ++i;
-    }
+    if (const auto* message = arguments.value("--hang-on"); message && !(hangOn = messageNumber(*message)))
+        return context.usageError("--hang-on needs one message number");
     if (names.empty() || names.size() > 2)
         return context.usageError("expected TITLE [CLASS]");
     device::Device* device = context.device();
@@ -82,7 +75,8 @@ Command windowCommand() {
             "lparam) and runs until SIGTERM or SIGINT.\n"
             "--hang-on MSG: on message MSG (decimal or 0x hex) the window logs it and then never\n"
             "returns, so its senders wait; only SIGKILL ends the process after that.\n",
-            windowRun};
+            windowRun,
+            {{"--hang-on", true}}};
 }
 
 }  // namespace cwx::tool

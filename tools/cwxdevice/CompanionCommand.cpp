@@ -35,7 +35,10 @@ int runCompanionCommand(device::Device& device, std::span<const std::string> arg
 
 namespace {
 
-int companionRun(CommandContext& context, const std::vector<std::string>& args) {
+int companionRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
+    if (args.size() != 1 || (args[0] != "today" && args[0] != "tray"))
+        return context.usageError("expected today or tray");
     device::Device* device = context.device();
     return device ? runCompanionCommand(*device, args) : exitFailure;
 }

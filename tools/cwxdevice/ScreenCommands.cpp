@@ -85,26 +85,28 @@ struct ActOptions {
     int timeoutSeconds = 10;
 };
 
-// Takes --no-wait and --timeout SECONDS out of args; false after a usage message.
-bool takeActOptions(CommandContext& context, std::vector<std::string>& args, ActOptions& options) {
-    for (std::size_t i = 0; i < args.size();) {
-        if (args[i] == "--no-wait") {
-            options.wait = false;
-            args.erase(args.begin() + long(i));
-        } else if (args[i] == "--timeout" && i + 1 < args.size()) {
-            char* end = nullptr;
-            long seconds = std::strtol(args[i + 1].c_str(), &end, 10);
-            if (*end != '\0' || seconds < 1 || seconds > 3600) {
-                context.usageError("--timeout takes 1 to 3600 seconds");
-                return false;
-            }
-            options.timeoutSeconds = int(seconds);
-            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
-        } else {
-            ++i;
+// Reads --no-wait and --timeout SECONDS; false after a usage message.
+bool takeActOptions(CommandContext& context, const Arguments& arguments, ActOptions& options) {
+    options.wait = !arguments.has("--no-wait");
+    if (const auto* text = arguments.value("--timeout")) {
+        char* end = nullptr;
+        long seconds = std::strtol(text->c_str(), &end, 10);
+        if (text->empty() || *end != '\0' || seconds < 1 || seconds > 3600) {
+            context.usageError("--timeout takes 1 to 3600 seconds");
+            return false;
         }
+        options.timeoutSeconds = int(seconds);
     }
     return true;
+}
+
+// The options every acting command takes.
+const std::vector<OptionSpec> kActOptions{{"--no-wait"}, {"--timeout", true}};
+
+std::vector<OptionSpec> actOptionsAnd(std::initializer_list<OptionSpec> more) {
+    std::vector<OptionSpec> all = kActOptions;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
 }
 
 std::string describe(const json& control) {
@@ -229,7 +231,8 @@ bool findTarget(CommandContext& context, const std::string& title, const std::st
 
 platform::LParam handleOf(const json& control) { return platform::LParam(control["handle"].get<std::uint64_t>()); }
 
-int screenshotRun(CommandContext& context, const std::vector<std::string>& args) {
+int screenshotRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     if (args.size() != 2)
         return context.usageError("TITLE and FILE expected");
     device::Device* device = context.device();
@@ -298,13 +301,9 @@ std::string textLine(const json& control, std::size_t index) {
     return line;
 }
 
-int dialogRun(CommandContext& context, const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
-    bool asJson = false;
-    if (!args.empty() && args.back() == "--json") {
-        asJson = true;
-        args.pop_back();
-    }
+int dialogRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
+    const bool asJson = arguments.has("--json");
     if (args.size() != 1)
         return context.usageError("TITLE expected");
     Target target;
@@ -324,16 +323,18 @@ int dialogRun(CommandContext& context, const std::vector<std::string>& argsIn) {
     return exitOk;
 }
 
-int tapRun(CommandContext& context, const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
+int tapRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     ActOptions options;
-    if (!takeActOptions(context, args, options))
+    if (!takeActOptions(context, arguments, options))
         return exitUsage;
-    if (args.size() == 3 && args[1] == "--at") {
+    if (const auto* at = arguments.value("--at")) {
+        if (args.size() != 1)
+            return context.usageError("expected TITLE --at X,Y");
         int x = 0;
         int y = 0;
         char tail = 0;
-        if (std::sscanf(args[2].c_str(), "%d,%d%c", &x, &y, &tail) != 2)
+        if (std::sscanf(at->c_str(), "%d,%d%c", &x, &y, &tail) != 2)
             return context.usageError("--at takes X,Y");
         Target target;
         if (!findTarget(context, args[0], nullptr, target))
@@ -341,12 +342,16 @@ int tapRun(CommandContext& context, const std::vector<std::string>& argsIn) {
         return act(context, *target.device, target.dialog, target.dump, nullptr, device::WM_CWX_TAP_AT, 0,
                    device::packPoint(x, y), options);
     }
-    if (args.size() == 4 && args[1] == "--drag") {
+    if (const auto* from = arguments.value("--drag")) {
+        // The first point is the option's value, the second the word after it.
+        if (args.size() != 2)
+            return context.usageError("expected TITLE --drag X1,Y1 X2,Y2");
+        const std::string* points[2] = {from, &args[1]};
         int x[2] = {};
         int y[2] = {};
         char tail = 0;
         for (int i = 0; i < 2; ++i)
-            if (std::sscanf(args[2 + std::size_t(i)].c_str(), "%d,%d%c", &x[i], &y[i], &tail) != 2)
+            if (std::sscanf(points[i]->c_str(), "%d,%d%c", &x[i], &y[i], &tail) != 2)
                 return context.usageError("--drag takes X1,Y1 X2,Y2");
         Target target;
         if (!findTarget(context, args[0], nullptr, target))
@@ -363,10 +368,10 @@ int tapRun(CommandContext& context, const std::vector<std::string>& argsIn) {
                handleOf(*target.control), options);
 }
 
-int checkRun(CommandContext& context, const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
+int checkRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     ActOptions options;
-    if (!takeActOptions(context, args, options))
+    if (!takeActOptions(context, arguments, options))
         return exitUsage;
     if (args.size() != 3 || (args[2] != "on" && args[2] != "off"))
         return context.usageError("TITLE, CONTROL and on or off expected");
@@ -377,10 +382,10 @@ int checkRun(CommandContext& context, const std::vector<std::string>& argsIn) {
                args[2] == "on" ? 1 : 0, handleOf(*target.control), options);
 }
 
-int chooseRun(CommandContext& context, const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
+int chooseRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     ActOptions options;
-    if (!takeActOptions(context, args, options))
+    if (!takeActOptions(context, arguments, options))
         return exitUsage;
     if (args.size() != 3)
         return context.usageError("TITLE, CONTROL and ENTRY expected");
@@ -412,10 +417,10 @@ std::wstring typedText(const std::string& text) {
     return out;
 }
 
-int typeRun(CommandContext& context, const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
+int typeRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     ActOptions options;
-    if (!takeActOptions(context, args, options))
+    if (!takeActOptions(context, arguments, options))
         return exitUsage;
     if (args.size() != 2)
         return context.usageError("TITLE and TEXT expected");
@@ -463,10 +468,10 @@ std::optional<platform::WParam> keyOf(const std::string& text) {
     return std::nullopt;
 }
 
-int keyRun(CommandContext& context, const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
+int keyRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     ActOptions options;
-    if (!takeActOptions(context, args, options))
+    if (!takeActOptions(context, arguments, options))
         return exitUsage;
     if (args.size() < 2)
         return context.usageError("TITLE and at least one KEY expected");
@@ -493,10 +498,10 @@ int keyRun(CommandContext& context, const std::vector<std::string>& argsIn) {
     return exitOk;
 }
 
-int selectRun(CommandContext& context, const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
+int selectRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
     ActOptions options;
-    if (!takeActOptions(context, args, options))
+    if (!takeActOptions(context, arguments, options))
         return exitUsage;
     if (args.size() != 3)
         return context.usageError("TITLE, LIST and ROW expected");
@@ -533,16 +538,16 @@ std::optional<std::uint64_t> treeItemOf(const json& control, const std::string& 
     return std::nullopt;
 }
 
-int treeRun(CommandContext& context, const std::vector<std::string>& argsIn, bool click) {
-    std::vector<std::string> args = argsIn;
+int treeRun(CommandContext& context, const Arguments& arguments, bool click) {
+    const auto& args = arguments.words;
     ActOptions options;
-    if (!takeActOptions(context, args, options))
+    if (!takeActOptions(context, arguments, options))
         return exitUsage;
     bool collapse = false;
-    if (!click && !args.empty() && args.back() == "--collapse") {
+    if (click && arguments.has("--collapse"))
+        return context.usageError("--collapse goes with expand only");
+    if (!click && arguments.has("--collapse"))
         collapse = true;
-        args.pop_back();
-    }
     if (args.size() != 3)
         return context.usageError("TITLE, TREE and ITEM expected");
     Target target;
@@ -558,8 +563,8 @@ int treeRun(CommandContext& context, const std::vector<std::string>& argsIn, boo
                click ? device::WM_CWX_CLICK_ITEM : device::WM_CWX_EXPAND, wParam, handleOf(*target.control), options);
 }
 
-int expandRun(CommandContext& context, const std::vector<std::string>& args) { return treeRun(context, args, false); }
-int clickItemRun(CommandContext& context, const std::vector<std::string>& args) { return treeRun(context, args, true); }
+int expandRun(CommandContext& context, const Arguments& arguments) { return treeRun(context, arguments, false); }
+int clickItemRun(CommandContext& context, const Arguments& arguments) { return treeRun(context, arguments, true); }
 
 constexpr const char* kActNote =
     "Waits (at most --timeout SECONDS, 10 by default) until the dialog has taken the action:\n"
@@ -567,7 +572,7 @@ constexpr const char* kActNote =
     "is accepted. A control a person could not reach is refused with what a person sees:\n"
     "hidden, greyed out, off the screen or covered by another dialog. Exit 1 when refused.\n"
     "CONTROL is a control's exact text, #N (its place in `cwxdevice dialog`, from 0) or its\n"
-    "handle (0x...).\n";
+    "handle (0x...). A TEXT, ENTRY or title that begins with \"-\" follows \"--\".\n";
 
 }  // namespace
 
@@ -587,7 +592,8 @@ Command dialogCommand() {
             "dialog, hidden, disabled, focus, check state, entries and selection, list rows and\n"
             "selection mark, tree items. --json gives the same as one JSON object (see\n"
             "docs/cwxdevice.md).\n",
-            dialogRun};
+            dialogRun,
+            {{"--json"}}};
 }
 
 Command tapCommand() {
@@ -598,7 +604,8 @@ Command tapCommand() {
                                                  "as a person would. --drag moves a finger from one point of the screen to\n"
                                                  "another: an open list scrolls.\n") +
                                      kActNote;
-    return {"tap", "tap a control of a shown dialog, or a point of the screen", usage, tapRun};
+    return {"tap", "tap a control of a shown dialog, or a point of the screen", usage, tapRun,
+            actOptionsAnd({{"--at", true}, {"--drag", true}})};
 }
 
 Command checkCommand() {
@@ -607,7 +614,7 @@ Command checkCommand() {
                     "Taps the check box until it shows checked (on) or unchecked (off); nothing when it\n"
                     "already does.\n") +
         kActNote;
-    return {"check", "check or uncheck a check box", usage, checkRun};
+    return {"check", "check or uncheck a check box", usage, checkRun, kActOptions};
 }
 
 Command chooseCommand() {
@@ -615,7 +622,7 @@ Command chooseCommand() {
         std::string("usage: cwxdevice choose TITLE CONTROL ENTRY [--no-wait] [--timeout S]\n\n"
                     "Opens the combo box's list and picks the entry showing exactly ENTRY.\n") +
         kActNote;
-    return {"choose", "choose an entry of a combo box", usage, chooseRun};
+    return {"choose", "choose an entry of a combo box", usage, chooseRun, kActOptions};
 }
 
 Command typeCommand() {
@@ -625,7 +632,7 @@ Command typeCommand() {
                     "an edit field, an editable combo box or a time picker (\"7:45\"). \\t is the tab key\n"
                     "(the focus moves on), \\n a line break, \\b backspace, \\\\ a backslash.\n") +
         kActNote;
-    return {"type", "type into the focused control of a dialog", usage, typeRun};
+    return {"type", "type into the focused control of a dialog", usage, typeRun, kActOptions};
 }
 
 Command keyCommand() {
@@ -637,7 +644,7 @@ Command keyCommand() {
                     "or Space presses a button, an open list moves and chooses); the dialog takes the\n"
                     "rest: Tab and the arrows move the focus, Escape closes the dialog.\n") +
         kActNote;
-    return {"key", "press keys on a shown dialog", usage, keyRun};
+    return {"key", "press keys on a shown dialog", usage, keyRun, kActOptions};
 }
 
 Command selectCommand() {
@@ -645,7 +652,7 @@ Command selectCommand() {
         std::string("usage: cwxdevice select TITLE LIST ROW [--no-wait] [--timeout S]\n\n"
                     "Taps a row of a list view: ROW is its number from 0 or the text of its first column.\n") +
         kActNote;
-    return {"select", "select a row of a list view", usage, selectRun};
+    return {"select", "select a row of a list view", usage, selectRun, kActOptions};
 }
 
 Command expandCommand() {
@@ -655,7 +662,7 @@ Command expandCommand() {
                     "#N (the item's number in `cwxdevice dialog`) or its texts from the top joined by\n"
                     "\"/\" (\\/Windows for the folder Windows under an item \"\\\").\n") +
         kActNote;
-    return {"expand", "expand or collapse a tree item", usage, expandRun};
+    return {"expand", "expand or collapse a tree item", usage, expandRun, actOptionsAnd({{"--collapse"}})};
 }
 
 Command clickItemCommand() {
@@ -663,7 +670,7 @@ Command clickItemCommand() {
         std::string("usage: cwxdevice click-item TITLE TREE ITEM [--no-wait] [--timeout S]\n\n"
                     "Taps a shown tree item: it becomes selected. ITEM as for expand.\n") +
         kActNote;
-    return {"click-item", "tap an item of a tree view", usage, clickItemRun};
+    return {"click-item", "tap an item of a tree view", usage, clickItemRun, kActOptions};
 }
 
 }  // namespace cwx::tool

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "device/assembly/Device.h"
 #include "device/station/DeviceWindowStation.h"
 #include "device/core/DeviceText.h"
@@ -54,67 +56,68 @@ std::optional<T> parseNumber(const std::string& text) {
     }
 }
 
-}  // namespace
 
-int runWindowsCommand(device::Device& device, std::span<const std::string> args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: cwxdevice windows\n");
-        return 2;
-    }
-    device::DeviceWindowStation* station = &device.station();
-    for (platform::Hwnd window : station->enumWindows()) {
-        auto owner = station->windowOwner(window);
+int windowsRun(CommandContext& context, const Arguments& arguments) {
+    if (!arguments.words.empty())
+        return context.usageError("takes only --json");
+    device::Device* device = context.device();
+    if (!device)
+        return exitFailure;
+    device::DeviceWindowStation& station = device->station();
+    const bool json = arguments.has("--json");
+    auto listed = nlohmann::json::array();
+    for (platform::Hwnd window : station.enumWindows()) {
+        auto owner = station.windowOwner(window);
         if (!owner)
             continue;
-        std::printf("0x%08" PRIx64 "\t%s\t%s\t%d\n", window, escaped(station->getWindowText(window)).c_str(),
-                    escaped(station->getClassName(window)).c_str(), static_cast<int>(owner->pid));
+        if (json) {
+            listed.push_back({{"handle", window},
+                              {"title", device::toUtf8(station.getWindowText(window))},
+                              {"class", device::toUtf8(station.getClassName(window))},
+                              {"pid", static_cast<int>(owner->pid)}});
+            continue;
+        }
+        char handle[24];
+        std::snprintf(handle, sizeof handle, "0x%08" PRIx64, window);
+        context.out() << handle << '\t' << escaped(station.getWindowText(window)) << '\t'
+                      << escaped(station.getClassName(window)) << '\t' << static_cast<int>(owner->pid) << '\n';
     }
-    return 0;
+    if (json)
+        context.out() << listed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    return exitOk;
 }
 
-int runSendCommand(device::Device& device, std::span<const std::string> args) {
-    if (args.size() != 2 && args.size() != 4) {
-        std::fprintf(stderr, "usage: cwxdevice send TITLE MSG [WPARAM LPARAM]\n");
-        return 2;
-    }
+int sendRun(CommandContext& context, const Arguments& arguments) {
+    const auto& args = arguments.words;
+    if (args.size() != 2 && args.size() != 4)
+        return context.usageError("expects TITLE MSG [WPARAM LPARAM]");
     auto message = parseNumber<std::uint32_t>(args[1]);
     auto wParam = args.size() == 4 ? parseNumber<platform::WParam>(args[2]) : platform::WParam{0};
     auto lParam = args.size() == 4 ? parseNumber<platform::LParam>(args[3]) : platform::LParam{0};
-    if (!message || !wParam || !lParam) {
-        std::fprintf(stderr, "cwxdevice send: MSG, WPARAM and LPARAM must be numbers\n");
-        return 2;
-    }
-    device::DeviceWindowStation* station = &device.station();
-    platform::Hwnd window = station->findWindow(std::nullopt, device::fromUtf8(args[0]));
-    if (window == 0) {
-        std::fprintf(stderr, "cwxdevice send: no window titled \"%s\"\n", args[0].c_str());
-        return 1;
-    }
-    std::printf("%" PRId64 "\n", station->sendMessage(window, *message, *wParam, *lParam));
-    return 0;
-}
-
-namespace {
-
-int windowsRun(CommandContext& context, const std::vector<std::string>& args) {
+    if (!message || !wParam || !lParam)
+        return context.usageError("MSG, WPARAM and LPARAM must be numbers");
     device::Device* device = context.device();
-    return device ? runWindowsCommand(*device, args) : exitFailure;
-}
-
-int sendRun(CommandContext& context, const std::vector<std::string>& args) {
-    device::Device* device = context.device();
-    return device ? runSendCommand(*device, args) : exitFailure;
+    if (!device)
+        return exitFailure;
+    device::DeviceWindowStation& station = device->station();
+    platform::Hwnd window = station.findWindow(std::nullopt, device::fromUtf8(args[0]));
+    if (window == 0)
+        return context.failure("no window titled \"" + args[0] + "\"");
+    context.out() << station.sendMessage(window, *message, *wParam, *lParam) << '\n';
+    return exitOk;
 }
 
 }  // namespace
 
 Command windowsCommand() {
     return {"windows", "list the top-level windows of every process",
-            "usage: cwxdevice windows\n\n"
+            "usage: cwxdevice windows [--json]\n\n"
             "Lists the top-level windows, the top of the stacking order first, one per line:\n"
             "HANDLE<TAB>TITLE<TAB>CLASS<TAB>PID, the handle as 0x%08x; tab, line feed and\n"
-            "backslash in texts are written \\t, \\n and \\\\.\n",
-            windowsRun};
+            "backslash in texts are written \\t, \\n and \\\\.\n"
+            "--json prints one JSON array of {handle, title, class, pid}.\n",
+            windowsRun,
+            {{"--json"}}};
 }
 
 Command sendCommand() {
@@ -122,7 +125,8 @@ Command sendCommand() {
             "usage: cwxdevice send TITLE MSG [WPARAM LPARAM]\n\n"
             "Sends MSG synchronously to the first top-level window titled exactly TITLE and prints\n"
             "the result in decimal. Numbers are decimal or 0x hexadecimal. Exit 1 when no window\n"
-            "has that title. A window that gives no answer within 5 seconds, or whose owner ends, gives 0.\n",
+            "has that title. A window that gives no answer within 5 seconds, or whose owner ends, gives 0.\n"
+            "A negative number follows \"--\" (cwxdevice send -- TITLE 16 0 -1).\n",
             sendRun};
 }
 

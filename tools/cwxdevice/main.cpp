@@ -45,13 +45,6 @@ void printOverview(std::ostream& out, const std::vector<Command>& commands) {
     }
 }
 
-bool wantsHelp(const std::vector<std::string>& args) {
-    for (const auto& arg : args)
-        if (arg == "--help" || arg == "-h")
-            return true;
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,12 +67,19 @@ int main(int argc, char** argv) {
             if (command.name != args[0])
                 continue;
             args.erase(args.begin());
-            if (wantsHelp(args)) {
+            if (!args.empty() && args[0] == "-h") {
                 std::cout << command.usage;
                 return cwx::tool::exitOk;
             }
             cwx::tool::CommandContext context(cwx::device::defaultDeviceRoot(), command, std::cout, std::cerr);
-            return command.run(context, args);
+            auto arguments = cwx::tool::readArguments(context, args, command.options);
+            if (!arguments)
+                return cwx::tool::exitUsage;
+            if (arguments->has("--help")) {
+                std::cout << command.usage;
+                return cwx::tool::exitOk;
+            }
+            return command.run(context, *arguments);
         }
         std::cerr << "cwxdevice: unknown command \"" << args[0] << "\"\n";
         printOverview(std::cerr, commands);

@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <spawn.h>
+
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <fstream>
 #include <sstream>
 
@@ -286,6 +290,123 @@ TEST_F(CwxdeviceToolTest, CallsComeOneAtATimeAndAreLogged) {
     EXPECT_NE(log.find("\"event\":\"call.hangup\",\"call\":1,\"number\":\"+4930123\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"event\":\"call.dial\",\"call\":2,\"number\":\"*100#\""), std::string::npos) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << "refused calls are not logged";
+}
+
+
+// Every listing command gives JSON with --json; each listing here holds one entry of its kind.
+TEST_F(CwxdeviceToolTest, ListingsGiveJsonWithTheirEntries) {
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    ASSERT_EQ(tool({"time", "set", "2026-03-02 08:00"}).exitCode, 0);
+    ASSERT_EQ(tool({"calendar", "add", "--start=2026-03-02 10:00", "--end", "2026-03-02 11:00", "--summary=Review",
+                    "--category", "Work"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(tool({"runattime", "add", "\\Windows\\probe.exe", "2026-03-03 09:30"}).exitCode, 0);
+
+    // A window of another process, for the window listings.
+    std::string binary = std::string(CWX_BIN_DIR) + "/cwxdevice";
+    std::string deviceVariable = "CWX_DEVICE=" + root().string();
+    char* environment[] = {deviceVariable.data(), nullptr};
+    std::vector<std::string> words{binary, "window", "Json Probe"};
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t holder = -1;
+    ASSERT_EQ(::posix_spawn(&holder, binary.c_str(), nullptr, nullptr, argv.data(), environment), 0);
+    bool shown = false;
+    for (int attempt = 0; attempt < 500 && !shown; ++attempt)
+        shown = tool({"windows"}).out.find("Json Probe") != std::string::npos;
+    ASSERT_TRUE(shown);
+
+    auto json = [&](std::vector<std::string> args) {
+        auto result = tool(std::move(args));
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return nlohmann::json::parse(result.out, nullptr, false);
+    };
+    auto calendar = json({"calendar", "list", "--json"});
+    ASSERT_TRUE(calendar.is_array() && calendar.size() == 1) << calendar;
+    EXPECT_EQ(calendar[0]["summary"], "Review");
+    EXPECT_EQ(calendar[0]["categories"], "Work");
+    EXPECT_EQ(calendar[0]["start"], "2026-03-02 10:00");
+    EXPECT_EQ(calendar[0]["busy"], "busy");
+
+    auto registrations = json({"runattime", "list", "--json"});
+    ASSERT_TRUE(registrations.is_array() && registrations.size() == 1) << registrations;
+    EXPECT_EQ(registrations[0]["program"], "\\Windows\\probe.exe");
+    EXPECT_EQ(registrations[0]["time"], "2026-03-03 09:30:00");
+
+    auto windows = json({"windows", "--json"});
+    ASSERT_TRUE(windows.is_array()) << windows;
+    auto probe = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w["title"] == "Json Probe"; });
+    ASSERT_NE(probe, windows.end()) << windows;
+    EXPECT_EQ((*probe)["pid"], holder);
+
+    auto screen = json({"screen", "--list", "--json"});
+    ASSERT_TRUE(screen.is_array()) << screen;
+    EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
+                            [](const auto& w) { return w["title"] == "Json Probe" && w["width"].is_number(); }))
+        << screen;
+    ::kill(holder, SIGTERM);
+    ::waitpid(holder, nullptr, 0);
+
+    auto volume = json({"reg", "dump", "HKCU\\ControlPanel\\Volume", "--json"});
+    ASSERT_TRUE(volume.is_array() && volume.size() == 1) << volume;
+    EXPECT_EQ(volume[0]["key"], "HKCU\\ControlPanel\\Volume");
+    auto mute = std::find_if(volume[0]["values"].begin(), volume[0]["values"].end(),
+                             [](const auto& v) { return v["name"] == "Mute"; });
+    ASSERT_NE(mute, volume[0]["values"].end());
+    EXPECT_EQ((*mute)["type"], "dword");
+    EXPECT_TRUE((*mute)["data"].is_number());
+
+    // A mode that switches at 09:00 on Mondays (2026-03-02 is one): the plan lists that switch.
+    fs::path modes = root() / "fs" / "Program Files" / "CWXTools" / "CWXModes";
+    fs::create_directories(modes);
+    std::ofstream(modes / "CWXMode2.txt", std::ios::binary)
+        << "<Mode>\r\n\t<Mode Name : Office>\r\n\t<Switch Time : 1:09:00/>\r\n<\\Mode>\r\n";
+    auto plan = json({"plan", "--days=1", "--json"});
+    ASSERT_TRUE(plan.is_array()) << plan;
+    auto nine = std::find_if(plan.begin(), plan.end(), [](const auto& e) { return e["time"] == "2026-03-02 09:00"; });
+    ASSERT_NE(nine, plan.end()) << plan;
+    EXPECT_EQ((*nine)["mode"], 2);
+    EXPECT_EQ((*nine)["name"], "Office");
+    EXPECT_EQ((*nine)["cause"], "time rule");
+    EXPECT_EQ((*nine)["kept"], false);
+}
+
+// Options take "--name value" or "--name=value" anywhere among the words; "--" ends them.
+TEST_F(CwxdeviceToolTest, OptionsTakeBothFormsAndDoubleDashEndsThem) {
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    EXPECT_EQ(tool({"plan", "--days=2"}).exitCode, 0);
+    EXPECT_EQ(tool({"plan", "--days", "2"}).exitCode, 0);
+    auto dashed = tool({"path", "--", "-odd name"});
+    EXPECT_EQ(dashed.exitCode, 0) << dashed.err;
+    EXPECT_EQ(dashed.out, (root() / "fs" / "-odd name").string() + "\n");
+    auto log = tool({"log", "--event=no.such.event"});
+    EXPECT_EQ(log.exitCode, 0) << log.err;
+    EXPECT_EQ(log.out, "");
+}
+
+// Every usage error reads "cwxdevice COMMAND: message", then the usage, and exits with 2.
+TEST_F(CwxdeviceToolTest, UsageErrorsHaveOneForm) {
+    ASSERT_EQ(tool({"init"}).exitCode, 0);
+    const std::vector<std::vector<std::string>> cases = {
+        {"plan", "--days"},          {"plan", "--bogus"},          {"plan", "--days=0"},
+        {"path", "-odd"},            {"windows", "extra"},         {"send", "Title"},
+        {"send", "Title", "x"},      {"companion", "elsewhere"},   {"state", "--json", "more"},
+        {"calendar", "list", "--start=2026-01-01 10:00"},         {"reg", "get", "HKCU", "X", "--json"},
+        {"screen", "--list", "--png", "x.png"},                    {"time", "set", "now", "--wait", "3"},
+        {"init", "--force", "--force"},                            {"bttray", "now"},
+    };
+    for (const auto& args : cases) {
+        auto result = tool(args);
+        std::string shown;
+        for (const auto& word : args)
+            shown += word + " ";
+        EXPECT_EQ(result.exitCode, 2) << shown << result.err;
+        EXPECT_EQ(result.err.rfind("cwxdevice " + args[0] + ": ", 0), 0u) << shown << result.err;
+        EXPECT_NE(result.err.find("usage: cwxdevice " + args[0]), std::string::npos) << shown << result.err;
+    }
 }
 
 }  // namespace
